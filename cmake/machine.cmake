@@ -1,0 +1,44 @@
+# The engine as objects, and the machine library the host loads.
+
+add_library(vornelle_engine OBJECT
+  src/dsp/envelope.cpp
+  src/dsp/fft.cpp
+  src/dsp/voice.cpp
+  src/dsp/wavetable.cpp
+  src/machine/machine.cpp
+  src/machine/param_table.cpp
+  src/machine/parameters.cpp
+  src/machine/render.cpp
+  src/machine/value_text.cpp
+  src/exports/exports.cpp)
+target_include_directories(vornelle_engine PUBLIC ${PROJECT_SOURCE_DIR}/src)
+if(MINGW)
+  # C99 printf family, so "%1.2f" settles ties the way every other build does.
+  target_compile_definitions(vornelle_engine PUBLIC __USE_MINGW_ANSI_STDIO=1)
+endif()
+
+if(WIN32)
+  set(VORNELLE_MESSAGE_BOX src/machine/message_box_win32.cpp)
+else()
+  set(VORNELLE_MESSAGE_BOX src/machine/message_box_posix.cpp)
+endif()
+
+# The file is named after the machine: "kx vornelle.so" / "kx vornelle.dll".
+add_library(vornelle_machine SHARED ${VORNELLE_MESSAGE_BOX})
+target_link_libraries(vornelle_machine PRIVATE vornelle_engine)
+set_target_properties(vornelle_machine PROPERTIES
+  OUTPUT_NAME "kx vornelle"
+  PREFIX ""
+  LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
+  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+if(WIN32)
+  target_link_options(vornelle_machine PRIVATE -static-libgcc -static-libstdc++ -static
+    ${PROJECT_SOURCE_DIR}/src/exports/exports.def)
+  target_link_libraries(vornelle_machine PRIVATE user32)
+else()
+  # Only the two entry points leave the library.
+  target_link_options(vornelle_machine PRIVATE
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/exports/exports.map -Wl,--no-undefined)
+  set_property(TARGET vornelle_machine APPEND PROPERTY LINK_DEPENDS
+    ${PROJECT_SOURCE_DIR}/src/exports/exports.map)
+endif()

@@ -1,0 +1,108 @@
+// Host-facing records: the info record, parameter specs, parameter blocks and timing.
+// Laid out word by word as the host reads them; the host addresses every field by position.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One host word: 32 bits on the host's own platform, pointer-wide elsewhere.
+using HostWord = uintptr_t;
+
+enum ParamKind : int32_t {
+  kParamNote = 0,
+  kParamByte = 2,
+};
+
+struct ParameterSpec {
+  int32_t kind;  // ParamKind
+  const char* name;
+  const char* description;
+  int32_t minValue;
+  int32_t maxValue;
+  int32_t noneValue;  // written by the host when the parameter carries no new value
+  int32_t flags;
+  int32_t defaultValue;
+};
+
+struct InfoRecord {
+  int32_t kind;
+  int32_t version;
+  int32_t flags;
+  int32_t minTracks;
+  int32_t maxTracks;
+  int32_t globalParamCount;
+  int32_t trackParamCount;
+  const ParameterSpec* const* params;
+  int32_t settingCount;
+  const void* const* settings;
+  const char* name;
+  const char* shortName;
+  const char* author;
+  const char* commands;
+  const void* extension;
+};
+
+// Parameter values, one byte each, in parameter order, no gaps.
+struct GlobalParams {
+  uint8_t waveform;
+  uint8_t strength;
+  uint8_t lowpass;
+  uint8_t shape;
+  uint8_t decay;
+  uint8_t release;
+};
+
+struct TrackParams {
+  uint8_t note;
+  uint8_t velocity;
+  uint8_t delay;
+};
+
+// No-value markers the host writes where a parameter has not changed.
+constexpr uint8_t kNoValue = 255;
+constexpr uint8_t kNoNote = 0;
+constexpr uint8_t kNoteOff = 255;
+
+// The host's timing record. The machine reads only samplesPerSecond and samplesPerTick;
+// the fields before them are the host's own.
+struct HostTiming {
+  int32_t hostField0;
+  int32_t hostField1;
+  int32_t samplesPerSecond;  // output sample rate
+  int32_t samplesPerTick;    // tick length in output samples (the unit of Delay)
+};
+
+static_assert(sizeof(GlobalParams) == 6);
+static_assert(sizeof(TrackParams) == 3);
+static_assert(offsetof(HostTiming, samplesPerSecond) == 8);
+static_assert(offsetof(HostTiming, samplesPerTick) == 12);
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+// The host's own platform: every field is one 32-bit word.
+static_assert(sizeof(ParameterSpec) == 8 * 4);
+static_assert(offsetof(ParameterSpec, kind) == 0);
+static_assert(offsetof(ParameterSpec, name) == 4);
+static_assert(offsetof(ParameterSpec, description) == 8);
+static_assert(offsetof(ParameterSpec, minValue) == 12);
+static_assert(offsetof(ParameterSpec, maxValue) == 16);
+static_assert(offsetof(ParameterSpec, noneValue) == 20);
+static_assert(offsetof(ParameterSpec, flags) == 24);
+static_assert(offsetof(ParameterSpec, defaultValue) == 28);
+
+static_assert(sizeof(InfoRecord) == 15 * 4);
+static_assert(offsetof(InfoRecord, kind) == 0);
+static_assert(offsetof(InfoRecord, version) == 4);
+static_assert(offsetof(InfoRecord, flags) == 8);
+static_assert(offsetof(InfoRecord, minTracks) == 12);
+static_assert(offsetof(InfoRecord, maxTracks) == 16);
+static_assert(offsetof(InfoRecord, globalParamCount) == 20);
+static_assert(offsetof(InfoRecord, trackParamCount) == 24);
+static_assert(offsetof(InfoRecord, params) == 28);
+static_assert(offsetof(InfoRecord, settingCount) == 32);
+static_assert(offsetof(InfoRecord, settings) == 36);
+static_assert(offsetof(InfoRecord, name) == 40);
+static_assert(offsetof(InfoRecord, shortName) == 44);
+static_assert(offsetof(InfoRecord, author) == 48);
+static_assert(offsetof(InfoRecord, commands) == 52);
+static_assert(offsetof(InfoRecord, extension) == 56);
+#endif

@@ -1,0 +1,50 @@
+// The 16-voice wavetable machine the host drives through the operation table.
+// One allocation holds the parameter blocks, the wave, the voices and the output filters.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/dc_blocker.h"
+#include "dsp/halfband.h"
+#include "dsp/voice.h"
+#include "host/machine_base.h"
+
+constexpr int32_t kVoices = 16;
+constexpr int32_t kChunkFrames = 8;  // output frames per render chunk; notes start on chunk edges
+constexpr int32_t kOversampling = 2;  // voices run at twice the output rate
+constexpr int32_t kTextBufferSize = 20;
+
+// 2^32 / (2 * samples per second), written by every Initialise of every machine.
+extern double phaseScale;
+// The text ValueText returns; valid until the next ValueText of any machine.
+extern char textBuffer[kTextBufferSize];
+
+class Machine final : public MachineBase {
+ public:
+  Machine();
+
+  MachineBase* HOST_CALL Destroy(uint32_t flags) override;
+  void HOST_CALL Initialise(HostWord hostData) override;
+  void HOST_CALL ApplyParameters() override;
+  bool HOST_CALL Render(float* out, int32_t frames, HostWord unused) override;
+  void HOST_CALL StopAll() override;
+  void HOST_CALL RunCommand(int32_t index) override;
+  void HOST_CALL SetTrackCount(int32_t count) override;
+  const char* HOST_CALL ValueText(int32_t param, int32_t value) override;
+
+  void RegenerateWavetable();
+
+  // Voices below trackCount, limited to the 16 that exist.
+  int32_t ActiveTracks() const;
+
+  GlobalParams global;
+  TrackParams tracks[kVoices];
+  int32_t seed;
+  int32_t strength;
+  int32_t lowpass;
+  VoiceShared shared;  // shape, wavetable, decayCoef, releaseMul
+  int32_t trackCount;
+  Voice voices[kVoices];
+  DcBlocker dc;       // dcCoef, dcPrevIn, dcPrevOut
+  Halfband halfband;
+};
