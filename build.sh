@@ -16,6 +16,10 @@ done
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
+# Further builds (other targets, other platforms) in scripts/build.d/.
+for step in scripts/build.d/*.sh; do
+  [ -e "$step" ] && source "$step"
+done
 
 case "${1:-demo}" in
   demo)

@@ -1,17 +1,22 @@
 # The engine as objects, and the machine library the host loads.
 
-add_library(vornelle_engine OBJECT
+# The sound engine's units, free of any host: also linked by tools that draw or analyse the wave.
+add_library(vornelle_dsp OBJECT
   src/dsp/envelope.cpp
   src/dsp/fft.cpp
   src/dsp/voice.cpp
-  src/dsp/wavetable.cpp
+  src/dsp/wavetable.cpp)
+target_include_directories(vornelle_dsp PUBLIC ${PROJECT_SOURCE_DIR}/src)
+
+# The machine and its entry points, without the platform's message box (tests bring their own).
+add_library(vornelle_engine OBJECT
   src/machine/machine.cpp
   src/machine/param_table.cpp
   src/machine/parameters.cpp
   src/machine/render.cpp
   src/machine/value_text.cpp
   src/exports/exports.cpp)
-target_include_directories(vornelle_engine PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(vornelle_engine PUBLIC vornelle_dsp)
 if(MINGW)
   # C99 printf family, so "%1.2f" settles ties the way every other build does.
   target_compile_definitions(vornelle_engine PUBLIC __USE_MINGW_ANSI_STDIO=1)
