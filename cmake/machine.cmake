@@ -30,7 +30,8 @@ endif()
 
 # The file is named after the machine: "kx vornelle.so" / "kx vornelle.dll".
 add_library(vornelle_machine SHARED ${VORNELLE_MESSAGE_BOX})
-target_link_libraries(vornelle_machine PRIVATE vornelle_engine)
+# Object libraries pass on their objects only to direct users: name both.
+target_link_libraries(vornelle_machine PRIVATE vornelle_engine vornelle_dsp)
 set_target_properties(vornelle_machine PROPERTIES
   OUTPUT_NAME "kx vornelle"
   PREFIX ""
