@@ -1,0 +1,221 @@
+/* A host written in plain C: loads the machine library, reads its description field by field,
+   finds the parameter blocks through the object head and calls operations by slot index only. */
+#include <dlfcn.h>
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* The records as this host knows them: one 32-bit integer or one pointer per field. */
+struct Param {
+  int32_t kind;
+  const char* name;
+  const char* description;
+  int32_t minValue, maxValue, noneValue, flags, defaultValue;
+};
+
+struct Info {
+  int32_t kind, version, flags, minTracks, maxTracks, globalParamCount, trackParamCount;
+  const struct Param* const* params;
+  int32_t settingCount;
+  const void* const* settings;
+  const char* name;
+  const char* shortName;
+  const char* author;
+  const char* commands;
+  const void* extension;
+};
+
+struct Timing {
+  int32_t hostField0, hostField1, samplesPerSecond, samplesPerTick;
+};
+
+typedef uintptr_t Word;
+typedef void* Object;
+
+/* Slots, numbered from 1 as the host numbers them; `this` comes first. */
+typedef void* (*DestroyFn)(Object, uint32_t);
+typedef void (*WordFn)(Object, Word);
+typedef void (*NoArgFn)(Object);
+typedef unsigned char (*RenderFn)(Object, float*, int32_t, Word);
+typedef unsigned char (*FourWordBoolFn)(Object, Word, Word, Word, Word);
+typedef void (*IntFn)(Object, int32_t);
+typedef unsigned char (*WordBoolFn)(Object, Word);
+typedef void (*ThreeWordFn)(Object, Word, Word, Word);
+typedef const char* (*ValueTextFn)(Object, int32_t, int32_t);
+typedef Word (*WordResultFn)(Object);
+typedef unsigned char (*ThreeWordBoolFn)(Object, Word, Word, Word);
+typedef int32_t (*WordIntFn)(Object, Word);
+
+static int failures = 0;
+
+#define CHECK(cond, ...)                       \
+  do {                                         \
+    if (!(cond)) {                             \
+      fprintf(stderr, "FAIL %s:%d: ", __FILE__, __LINE__); \
+      fprintf(stderr, __VA_ARGS__);            \
+      fprintf(stderr, "\n");                   \
+      ++failures;                              \
+    }                                          \
+  } while (0)
+
+static void* Slot(Object obj, int index) {
+  void** table = *(void***)obj;
+  return table[index - 1];
+}
+
+static Word* Head(Object obj) { return (Word*)obj; }
+
+static void CheckInfo(const struct Info* info) {
+  static const struct Param expected[9] = {
+      {2, "Waveform", "Waveform", 0, 128, 255, 2, 0},
+      {2, "Strength", "Strength", 0, 128, 255, 2, 128},
+      {2, "Lowpass", "Lowpass", 2, 129, 255, 2, 129},
+      {2, "Shape", "Shape", 1, 128, 255, 2, 32},
+      {2, "Decay", "Decay", 0, 128, 255, 2, 32},
+      {2, "Release", "Release", 0, 127, 255, 2, 32},
+      {0, "Note", "Note", 1, 156, 0, 0, 0},
+      {2, "Velocity", "Trigger velocity", 0, 128, 255, 0, 128},
+      {2, "Delay", "Trigger delay", 0, 127, 255, 0, 0},
+  };
+  int i;
+  CHECK(info->kind == 1 && info->version == 15 && info->flags == 0, "kind/version/flags");
+  CHECK(info->minTracks == 1 && info->maxTracks == 16, "track range");
+  CHECK(info->globalParamCount == 6 && info->trackParamCount == 3, "parameter counts");
+  CHECK(info->settingCount == 0 && info->settings == NULL, "no settings");
+  CHECK(strcmp(info->name, "kx vornelle") == 0, "name '%s'", info->name);
+  CHECK(strcmp(info->shortName, "vornelle") == 0, "short name '%s'", info->shortName);
+  CHECK(info->author != NULL && info->author[0] != 0, "author");
+  CHECK(strcmp(info->commands, "About kx vornelle...") == 0, "commands '%s'", info->commands);
+  CHECK(info->extension == NULL, "extension");
+  for (i = 0; i < 9; ++i) {
+    const struct Param* p = info->params[i];
+    const struct Param* e = &expected[i];
+    CHECK(p->kind == e->kind && strcmp(p->name, e->name) == 0 &&
+              strcmp(p->description, e->description) == 0 && p->minValue == e->minValue &&
+              p->maxValue == e->maxValue && p->noneValue == e->noneValue &&
+              p->flags == e->flags && p->defaultValue == e->defaultValue,
+          "parameter %d (%s)", i, e->name);
+  }
+}
+
+/* One tick's writes: every parameter "no value", then the given ones. */
+static void ClearBlocks(Object obj) {
+  uint8_t* global = (uint8_t*)Head(obj)[1];
+  uint8_t* tracks = (uint8_t*)Head(obj)[2];
+  int t;
+  memset(global, 255, 6);
+  for (t = 0; t < 16; ++t) {
+    tracks[3 * t + 0] = 0;
+    tracks[3 * t + 1] = 255;
+    tracks[3 * t + 2] = 255;
+  }
+}
+
+static void PlaysAToneThroughTheTable(void* (*create)(void)) {
+  static float out[4410];
+  struct Timing timing = {0, 0, 44100, 5512};
+  Object obj = create();
+  uint8_t* global;
+  uint8_t* tracks;
+  int rising = 0, i, calls;
+  float peak = 0.0f;
+  unsigned char sounding;
+  const char* text;
+
+  CHECK(obj != NULL, "CreateMachine");
+  global = (uint8_t*)Head(obj)[1];
+  tracks = (uint8_t*)Head(obj)[2];
+  CHECK(tracks == global + 6, "track blocks follow the global block");
+  CHECK(Head(obj)[3] == 0, "settingValues is null");
+  Head(obj)[4] = (Word)&timing;
+
+  ((WordFn)Slot(obj, 2))(obj, 0);       /* Initialise */
+  ((IntFn)Slot(obj, 10))(obj, 1);       /* SetTrackCount */
+  sounding = ((RenderFn)Slot(obj, 4))(obj, out, 256, 0);
+  CHECK(!sounding, "a fresh machine is silent");
+
+  ClearBlocks(obj);
+  global[1] = 0;    /* Strength: no drawn phases */
+  global[2] = 2;    /* Lowpass: the fundamental alone */
+  global[4] = 128;  /* Decay: none */
+  tracks[0] = 0x4A; /* octave 4, semitone 10 */
+  tracks[1] = 128;
+  ((NoArgFn)Slot(obj, 3))(obj);         /* ApplyParameters */
+  ClearBlocks(obj);
+
+  sounding = ((RenderFn)Slot(obj, 4))(obj, out, 4410, 0);
+  CHECK(sounding, "the note sounds");
+  sounding = ((RenderFn)Slot(obj, 4))(obj, out, 4410, 0);
+  for (i = 1; i < 4410; ++i) {
+    rising += out[i - 1] < 0.0f && out[i] >= 0.0f;
+    if (fabsf(out[i]) > peak) peak = fabsf(out[i]);
+  }
+  CHECK(rising >= 21 && rising <= 23, "220 Hz gives 22 rising crossings in 0.1 s, got %d", rising);
+  /* After the attack the level is about 0.81 of the full +-16384. */
+  CHECK(peak > 12500.0f && peak < 14000.0f, "level %f", peak);
+
+  text = ((ValueTextFn)Slot(obj, 15))(obj, 4, 32);
+  CHECK(text != NULL && strcmp(text, "18.96 ms") == 0, "Decay text '%s'", text ? text : "(null)");
+  text = ((ValueTextFn)Slot(obj, 15))(obj, 2, 129);
+  CHECK(text != NULL && strcmp(text, "128 bins") == 0, "Lowpass text");
+  CHECK(((ValueTextFn)Slot(obj, 15))(obj, 0, 10) == NULL, "Waveform has no text");
+
+  /* The host's own hooks keep their default results. */
+  CHECK(((FourWordBoolFn)Slot(obj, 5))(obj, 1, 2, 3, 4) == 0, "slot 5");
+  ((WordFn)Slot(obj, 7))(obj, 1);
+  ((NoArgFn)Slot(obj, 8))(obj);
+  ((IntFn)Slot(obj, 9))(obj, 1);        /* RunCommand 1: nothing */
+  ((WordFn)Slot(obj, 11))(obj, 1);
+  CHECK(((WordBoolFn)Slot(obj, 12))(obj, 1) == 0, "slot 12");
+  ((ThreeWordFn)Slot(obj, 13))(obj, 1, 2, 3);
+  ((WordFn)Slot(obj, 14))(obj, 1);
+  CHECK(((WordResultFn)Slot(obj, 16))(obj) == 0, "slot 16");
+  CHECK(((ThreeWordBoolFn)Slot(obj, 17))(obj, 1, 2, 3) == 0, "slot 17");
+  ((NoArgFn)Slot(obj, 18))(obj);
+  CHECK(((WordIntFn)Slot(obj, 19))(obj, 1) == -1, "slot 19");
+
+  ((NoArgFn)Slot(obj, 6))(obj);         /* StopAll */
+  for (calls = 0; calls < 1000; ++calls) {
+    if (!((RenderFn)Slot(obj, 4))(obj, out, 256, 0)) break;
+  }
+  CHECK(calls > 0 && calls < 1000, "StopAll releases the note (%d calls)", calls);
+
+  CHECK(((DestroyFn)Slot(obj, 1))(obj, 1) == obj, "Destroy returns the object");
+}
+
+int main(int argc, char** argv) {
+  void* lib;
+  const struct Info* (*getInfo)(void);
+  void* (*create)(void);
+  int i;
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s LIBRARY\n", argv[0]);
+    return 2;
+  }
+  lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (lib == NULL) {
+    fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
+    return 1;
+  }
+  *(void**)&getInfo = dlsym(lib, "GetInfo");
+  *(void**)&create = dlsym(lib, "CreateMachine");
+  CHECK(getInfo != NULL && create != NULL, "both entry points are exported");
+  if (failures) return 1;
+
+  CHECK(getInfo() == getInfo(), "GetInfo returns one record");
+  CheckInfo(getInfo());
+  PlaysAToneThroughTheTable(create);
+
+  /* Many machines, created and ended through slot 1 as the host's delete does. */
+  for (i = 0; i < 200; ++i) {
+    Object obj = create();
+    CHECK(obj != NULL, "machine %d", i);
+    if (obj) ((DestroyFn)Slot(obj, 1))(obj, 1);
+  }
+
+  dlclose(lib);
+  printf("c_host: %d failures\n", failures);
+  return failures == 0 ? 0 : 1;
+}
