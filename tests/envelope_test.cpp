@@ -15,9 +15,9 @@ struct CoefRow {
 
 TEST(Envelope, CoefficientsFollowTheirFormulas) {
   const CoefRow rows[] = {
-      {0, 0.0012792, 0.98728},      // exponent 128
-      {32, 0.00071974, 0.99283},    // exponent 72, the default
-      {64, 0.00031995, 0.99680},    // exponent 32
+      {0, 0.0012792, 0.98728},            // exponent 128
+      {32, 0.00071974, 0.99283},          // exponent 72, the default
+      {64, 0.00031995, 0.99680},          // exponent 32
       {127, 0.000000078125, 0.99999922},  // exponent 1/128
   };
   for (const CoefRow& row : rows) {

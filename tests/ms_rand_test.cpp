@@ -15,7 +15,8 @@ struct SequenceRow {
 
 TEST(MsRand, RepeatsTheRuntimeSequence) {
   const SequenceRow rows[] = {
-      {1, {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464},
+      {1,
+       {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464},
        "the runtime's well-known sequence after srand(1)"},
       // state 0 -> 2531011 = 0x269EC3, whose bits 16..30 are 0x26.
       {0, {38}, "seed 0: the increment alone"},

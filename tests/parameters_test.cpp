@@ -21,12 +21,12 @@ TEST_F(MachineTest, WaveInputsRegenerateTheTable) {
     uint8_t value;
     bool regenerates;
   } rows[] = {
-      {0, 5, true},     // Waveform
-      {1, 0, true},     // Strength
-      {2, 129, true},   // Lowpass
-      {3, 64, false},   // Shape
-      {4, 10, false},   // Decay
-      {5, 10, false},   // Release
+      {0, 5, true},    // Waveform
+      {1, 0, true},    // Strength
+      {2, 129, true},  // Lowpass
+      {3, 64, false},  // Shape
+      {4, 10, false},  // Decay
+      {5, 10, false},  // Release
   };
   for (const auto& row : rows) {
     Start();

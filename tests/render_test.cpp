@@ -131,7 +131,8 @@ double PeakFrequency(const std::vector<float>& x, int32_t rate) {
   std::vector<double> mag(n / 2);
   for (size_t k = 1; k < n / 2; ++k) {
     std::complex<double> sum = 0.0;
-    for (size_t t = 0; t < n; ++t) sum += static_cast<double>(x[t]) * std::polar(1.0, -2.0 * M_PI * k * t / n);
+    for (size_t t = 0; t < n; ++t)
+      sum += static_cast<double>(x[t]) * std::polar(1.0, -2.0 * M_PI * k * t / n);
     mag[k] = std::abs(sum);
     if (mag[k] > best) {
       best = mag[k];

@@ -17,7 +17,8 @@ const double kScale44k = 4294967296.0 / 88200.0;
 class VoiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int i = 0; i <= kWaveLength; ++i) shared.wavetable.sample[i] = static_cast<int16_t>((i - 128) * 128);
+    for (int i = 0; i <= kWaveLength; ++i)
+      shared.wavetable.sample[i] = static_cast<int16_t>((i - 128) * 128);
     shared.shape = 32;
     shared.decayCoef = DecayCoefficient(32);
     shared.releaseMul = ReleaseMultiplier(32);
@@ -185,8 +186,9 @@ TEST_F(VoiceTest, ShapeThirtyTwoReturnsTheRamp) {
     const double ramp = (static_cast<int32_t>(phase >> 24) - 128 + f) * 128.0;
     EXPECT_NEAR(out[i], level * ramp, 2.0 * level + 1e-3) << i;
     phase += step;
-    level = i + 1 < kAttackSamples + 1 ? level + (1.0f - level) * 0.05f
-                                      : level + (1.0f - level) * static_cast<double>(shared.decayCoef);
+    level = i + 1 < kAttackSamples + 1
+                ? level + (1.0f - level) * 0.05f
+                : level + (1.0f - level) * static_cast<double>(shared.decayCoef);
   }
 }
 

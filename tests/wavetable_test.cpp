@@ -27,9 +27,7 @@ std::complex<double> Bin(const Wavetable& t, int b) {
   return sum;
 }
 
-double AngleDistance(double a, double b) {
-  return std::fabs(std::remainder(a - b, 2.0 * M_PI));
-}
+double AngleDistance(double a, double b) { return std::fabs(std::remainder(a - b, 2.0 * M_PI)); }
 
 TEST(Wavetable, StrengthZeroFullBandIsTheSawtooth) {
   // Waveform has no effect at Strength 0: every seed gives the same ramp.
@@ -54,8 +52,8 @@ TEST(Wavetable, LowpassTwoKeepsTheConstantAndTheFundamental) {
   double expected[kWaveLength];
   double peak = 0.0;
   for (int i = 0; i < kWaveLength; ++i) {
-    expected[i] = -1.0 / 256.0 -
-                  std::sin(2.0 * M_PI * (i + 0.5) / 256.0) / (128.0 * std::sin(M_PI / 256.0));
+    expected[i] =
+        -1.0 / 256.0 - std::sin(2.0 * M_PI * (i + 0.5) / 256.0) / (128.0 * std::sin(M_PI / 256.0));
     peak = std::max(peak, std::fabs(expected[i]));
   }
   const Wavetable t = Make(42, 0, 2);

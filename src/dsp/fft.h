@@ -1,5 +1,6 @@
 // In-place radix-2 complex transform over separate float arrays, for the wave generator.
-// Twiddles follow a fixed recipe (pi as 3.14159265, float-rounded steps) so every build makes the same wave.
+// Twiddles follow a fixed recipe (pi as 3.14159265, float-rounded steps) so every build makes the
+// same wave.
 #pragma once
 
 #include <cstdint>

@@ -22,8 +22,8 @@ struct Halfband {
     const double y = static_cast<double>(kC3) * a + z[4];
     z[4] = static_cast<float>(static_cast<double>(kC2) * a + z[3]);
     z[3] = static_cast<float>(static_cast<double>(kC1) * a + z[2]);
-    z[2] = static_cast<float>(static_cast<double>(kCentre) * b + static_cast<double>(kC1) * a +
-                              z[1]);
+    z[2] =
+        static_cast<float>(static_cast<double>(kCentre) * b + static_cast<double>(kC1) * a + z[1]);
     z[1] = static_cast<float>(static_cast<double>(kC2) * a + z[0]);
     z[0] = static_cast<float>(static_cast<double>(kC3) * a);
     return y;

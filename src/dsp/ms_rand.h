@@ -1,5 +1,6 @@
 // Pseudo-random generator with the 32-bit Windows C runtime's rand() sequence.
-// The wave generator seeds one of its own per regeneration, so a Waveform value makes one wave everywhere.
+// The wave generator seeds one of its own per regeneration, so a Waveform value makes one wave
+// everywhere.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr float kAttackRate = 0.05f;  // share of the distance to 1 closed per attack sample
+constexpr float kAttackRate = 0.05f;        // share of the distance to 1 closed per attack sample
 constexpr int32_t kReferenceSemitone = 58;  // octave 4, semitone 10: 220 Hz
 constexpr double kReferenceHz = 220.0;
 constexpr double kTwoTo32 = 4294967296.0;

@@ -8,28 +8,28 @@
 
 // What every voice reads from its machine. Laid out in the machine's own field order.
 struct VoiceShared {
-  int32_t shape;      // multiplier of the second read, /32
+  int32_t shape;  // multiplier of the second read, /32
   Wavetable wavetable;
-  float decayCoef;    // per-sample share of the distance to `target` removed during decay
-  float releaseMul;   // per-sample factor of the level during release
+  float decayCoef;   // per-sample share of the distance to `target` removed during decay
+  float releaseMul;  // per-sample factor of the level during release
 };
 
-constexpr int32_t kAttackSamples = 32;       // doubled-rate samples of attack
-constexpr int32_t kNothingPending = -1;      // countdown value: no note waiting
-constexpr int32_t kKeepTarget = -1;          // pending velocity: leave `target` alone
-constexpr int32_t kPendingNoteOff = 255;     // pending note: release
-constexpr int32_t kResetVelocity = 48;       // a track's velocity before its first Velocity value
-constexpr double kSilenceLevel = 0.00001;    // below this level the voice switches itself off
+constexpr int32_t kAttackSamples = 32;     // doubled-rate samples of attack
+constexpr int32_t kNothingPending = -1;    // countdown value: no note waiting
+constexpr int32_t kKeepTarget = -1;        // pending velocity: leave `target` alone
+constexpr int32_t kPendingNoteOff = 255;   // pending note: release
+constexpr int32_t kResetVelocity = 48;     // a track's velocity before its first Velocity value
+constexpr double kSilenceLevel = 0.00001;  // below this level the voice switches itself off
 
 struct Voice {
-  int32_t velocity;     // the track's remembered velocity, 0..128
-  double frequency;     // Hz; exactly 0 means silent
-  uint32_t phase;       // top 8 bits index the table, next 15 the fraction; wraps modulo 2^32
+  int32_t velocity;  // the track's remembered velocity, 0..128
+  double frequency;  // Hz; exactly 0 means silent
+  uint32_t phase;    // top 8 bits index the table, next 15 the fraction; wraps modulo 2^32
   bool released;
-  float level;          // envelope gain
-  float target;         // decay's goal, (velocity/128)^2
-  int32_t attackLeft;   // doubled-rate samples of attack still to run
-  int32_t countdown;    // doubled-rate samples until the pending note; kNothingPending if none
+  float level;         // envelope gain
+  float target;        // decay's goal, (velocity/128)^2
+  int32_t attackLeft;  // doubled-rate samples of attack still to run
+  int32_t countdown;   // doubled-rate samples until the pending note; kNothingPending if none
   int32_t pendingNote;
   int32_t pendingVelocity;
   const VoiceShared* owner;

@@ -42,7 +42,8 @@ void GenerateWavetable(Wavetable& table, int32_t seed, int32_t strength, int32_t
   for (int32_t b = 0; b <= kTopBin; ++b) {
     const float m = static_cast<float>(
         std::sqrt(static_cast<double>(re[b]) * re[b] + static_cast<double>(im[b]) * im[b]));
-    float a = static_cast<float>(std::atan2(static_cast<double>(im[b]), static_cast<double>(re[b])));
+    float a =
+        static_cast<float>(std::atan2(static_cast<double>(im[b]), static_cast<double>(re[b])));
     if (a < 0.0f) a = a + kTwoPi;
     const double drawn = static_cast<double>(rng.Next()) * kRandToAngle;
     const double blended = a + (drawn - a) * k;

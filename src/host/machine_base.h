@@ -41,9 +41,7 @@ class MachineBase {
   virtual bool HOST_CALL HostHookE(HostWord) { return false; }
   virtual void HOST_CALL HostHookF(HostWord, HostWord, HostWord) {}
   virtual void HOST_CALL HostHookG(HostWord) {}
-  virtual const char* HOST_CALL ValueText(int32_t /*param*/, int32_t /*value*/) {
-    return nullptr;
-  }
+  virtual const char* HOST_CALL ValueText(int32_t /*param*/, int32_t /*value*/) { return nullptr; }
   virtual HostWord HOST_CALL HostHookH() { return 0; }
   virtual bool HOST_CALL HostHookI(HostWord, HostWord, HostWord) { return false; }
   virtual void HOST_CALL HostHookJ() {}

@@ -10,7 +10,7 @@
 #include "host/machine_base.h"
 
 constexpr int32_t kVoices = 16;
-constexpr int32_t kChunkFrames = 8;  // output frames per render chunk; notes start on chunk edges
+constexpr int32_t kChunkFrames = 8;   // output frames per render chunk; notes start on chunk edges
 constexpr int32_t kOversampling = 2;  // voices run at twice the output rate
 constexpr int32_t kTextBufferSize = 20;
 
@@ -45,6 +45,6 @@ class Machine final : public MachineBase {
   VoiceShared shared;  // shape, wavetable, decayCoef, releaseMul
   int32_t trackCount;
   Voice voices[kVoices];
-  DcBlocker dc;       // dcCoef, dcPrevIn, dcPrevOut
+  DcBlocker dc;  // dcCoef, dcPrevIn, dcPrevOut
   Halfband halfband;
 };

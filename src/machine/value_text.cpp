@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr double kShapeUnit = 0.03125;  // Shape / 32: the second read's multiplier
-constexpr double kRemaining = 0.3;      // a time runs until 30 % of the distance remains
+constexpr double kShapeUnit = 0.03125;       // Shape / 32: the second read's multiplier
+constexpr double kRemaining = 0.3;           // a time runs until 30 % of the distance remains
 constexpr double kMsPerDoubledRate = 500.0;  // 1000 ms over the voices' doubled rate
 
 // Milliseconds for the envelope's remaining distance to shrink to 30 %. The factor is taken

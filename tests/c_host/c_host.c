@@ -50,14 +50,14 @@ typedef int32_t (*WordIntFn)(Object, Word);
 
 static int failures = 0;
 
-#define CHECK(cond, ...)                       \
-  do {                                         \
-    if (!(cond)) {                             \
+#define CHECK(cond, ...)                                   \
+  do {                                                     \
+    if (!(cond)) {                                         \
       fprintf(stderr, "FAIL %s:%d: ", __FILE__, __LINE__); \
-      fprintf(stderr, __VA_ARGS__);            \
-      fprintf(stderr, "\n");                   \
-      ++failures;                              \
-    }                                          \
+      fprintf(stderr, __VA_ARGS__);                        \
+      fprintf(stderr, "\n");                               \
+      ++failures;                                          \
+    }                                                      \
   } while (0)
 
 static void* Slot(Object obj, int index) {
@@ -94,8 +94,8 @@ static void CheckInfo(const struct Info* info) {
     const struct Param* e = &expected[i];
     CHECK(p->kind == e->kind && strcmp(p->name, e->name) == 0 &&
               strcmp(p->description, e->description) == 0 && p->minValue == e->minValue &&
-              p->maxValue == e->maxValue && p->noneValue == e->noneValue &&
-              p->flags == e->flags && p->defaultValue == e->defaultValue,
+              p->maxValue == e->maxValue && p->noneValue == e->noneValue && p->flags == e->flags &&
+              p->defaultValue == e->defaultValue,
           "parameter %d (%s)", i, e->name);
   }
 }
@@ -131,8 +131,8 @@ static void PlaysAToneThroughTheTable(void* (*create)(void)) {
   CHECK(Head(obj)[3] == 0, "settingValues is null");
   Head(obj)[4] = (Word)&timing;
 
-  ((WordFn)Slot(obj, 2))(obj, 0);       /* Initialise */
-  ((IntFn)Slot(obj, 10))(obj, 1);       /* SetTrackCount */
+  ((WordFn)Slot(obj, 2))(obj, 0); /* Initialise */
+  ((IntFn)Slot(obj, 10))(obj, 1); /* SetTrackCount */
   sounding = ((RenderFn)Slot(obj, 4))(obj, out, 256, 0);
   CHECK(!sounding, "a fresh machine is silent");
 
@@ -142,7 +142,7 @@ static void PlaysAToneThroughTheTable(void* (*create)(void)) {
   global[4] = 128;  /* Decay: none */
   tracks[0] = 0x4A; /* octave 4, semitone 10 */
   tracks[1] = 128;
-  ((NoArgFn)Slot(obj, 3))(obj);         /* ApplyParameters */
+  ((NoArgFn)Slot(obj, 3))(obj); /* ApplyParameters */
   ClearBlocks(obj);
 
   sounding = ((RenderFn)Slot(obj, 4))(obj, out, 4410, 0);
@@ -166,7 +166,7 @@ static void PlaysAToneThroughTheTable(void* (*create)(void)) {
   CHECK(((FourWordBoolFn)Slot(obj, 5))(obj, 1, 2, 3, 4) == 0, "slot 5");
   ((WordFn)Slot(obj, 7))(obj, 1);
   ((NoArgFn)Slot(obj, 8))(obj);
-  ((IntFn)Slot(obj, 9))(obj, 1);        /* RunCommand 1: nothing */
+  ((IntFn)Slot(obj, 9))(obj, 1); /* RunCommand 1: nothing */
   ((WordFn)Slot(obj, 11))(obj, 1);
   CHECK(((WordBoolFn)Slot(obj, 12))(obj, 1) == 0, "slot 12");
   ((ThreeWordFn)Slot(obj, 13))(obj, 1, 2, 3);
@@ -176,7 +176,7 @@ static void PlaysAToneThroughTheTable(void* (*create)(void)) {
   ((NoArgFn)Slot(obj, 18))(obj);
   CHECK(((WordIntFn)Slot(obj, 19))(obj, 1) == -1, "slot 19");
 
-  ((NoArgFn)Slot(obj, 6))(obj);         /* StopAll */
+  ((NoArgFn)Slot(obj, 6))(obj); /* StopAll */
   for (calls = 0; calls < 1000; ++calls) {
     if (!((RenderFn)Slot(obj, 4))(obj, out, 256, 0)) break;
   }
