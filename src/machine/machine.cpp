@@ -7,7 +7,9 @@
 #include "machine/message_box.h"
 #include "machine/param_table.h"
 
-double phaseScale = 0.0;
+// Lock-free, so the 32-bit Windows build needs no atomics library and renders take no lock.
+static_assert(std::atomic<double>::is_always_lock_free);
+std::atomic<double> phaseScale{0.0};
 char textBuffer[kTextBufferSize];
 
 namespace {
@@ -51,7 +53,8 @@ MachineBase* HOST_CALL Machine::Destroy(uint32_t flags) {
 
 void HOST_CALL Machine::Initialise(HostWord /*hostData*/) {
   const int32_t rate = timing->samplesPerSecond;
-  phaseScale = kPhaseRange / (static_cast<double>(kOversampling) * rate);
+  phaseScale.store(kPhaseRange / (static_cast<double>(kOversampling) * rate),
+                   std::memory_order_relaxed);
   dc.SetRate(rate);
   for (Voice& v : voices) v.Reset(&shared);
 }

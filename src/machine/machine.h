@@ -2,6 +2,7 @@
 // One allocation holds the parameter blocks, the wave, the voices and the output filters.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "dsp/dc_blocker.h"
@@ -14,8 +15,9 @@ constexpr int32_t kChunkFrames = 8;   // output frames per render chunk; notes s
 constexpr int32_t kOversampling = 2;  // voices run at twice the output rate
 constexpr int32_t kTextBufferSize = 20;
 
-// 2^32 / (2 * samples per second), written by every Initialise of every machine.
-extern double phaseScale;
+// 2^32 / (2 * samples per second), written by every Initialise of every machine. Plug-in hosts
+// create and run machines on several threads, so it is atomic (relaxed: the latest write wins).
+extern std::atomic<double> phaseScale;
 // The text ValueText returns; valid until the next ValueText of any machine.
 extern char textBuffer[kTextBufferSize];
 
