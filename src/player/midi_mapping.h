@@ -1,0 +1,31 @@
+// MIDI values as the machine's parameter bytes: note numbers, velocities, positions inside a
+// tick and controller values. Shared by every player of the machine (renderer, plug-ins).
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_types.h"
+
+constexpr int32_t kMidiDataMax = 127;     // largest MIDI data byte (note, velocity, controller)
+constexpr int32_t kSemitonesPerOctave = 12;
+constexpr int32_t kDelaySteps = 128;      // Delay D starts a note D/128 of a tick late
+
+// The note byte for MIDI note m: octave m / 12 in the high nibble, semitone m % 12 + 1 (1 = C)
+// in the low one. MIDI 57 becomes 0x4A, the machine's 220 Hz; MIDI 69 becomes 0x5A, 440 Hz.
+// Notes 120 and above give octave 10, which no machine note byte reaches (see NoteInRange).
+uint8_t NoteByte(int32_t midiNote);
+
+// Whether a note byte lies within the Note parameter's range (C-0 to B-9 on this machine).
+bool NoteInRange(uint8_t noteByte, const ParameterSpec& noteSpec);
+
+// MIDI velocity 1..127 onto 1..velocitySpec.maxValue, a straight line through both ends,
+// rounded to the nearest byte (halves up). Velocity 0 is a note off and never reaches this.
+uint8_t VelocityByte(int32_t midiVelocity, const ParameterSpec& velocitySpec);
+
+// The Delay byte for a note `offset` output frames after the start of its tick:
+// floor(offset * 128 / samplesPerTick), held inside 0..delaySpec.maxValue.
+uint8_t DelayByte(int64_t offset, int32_t samplesPerTick, const ParameterSpec& delaySpec);
+
+// Controller value 0..127 onto the parameter's whole range, min + value * (max - min) / 127
+// rounded to the nearest byte (halves up): 0 gives min, 127 gives max.
+uint8_t ControllerByte(int32_t value, const ParameterSpec& spec);

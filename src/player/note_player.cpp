@@ -1,0 +1,180 @@
+// Timed MIDI notes and controllers to the machine's parameter writes.
+#include "player/note_player.h"
+
+#include "player/midi_mapping.h"
+
+namespace {
+
+// Positions of the track parameters in the info record's table.
+constexpr int32_t kNoteParam = kPlayerGlobals + 0;
+constexpr int32_t kVelocityParam = kPlayerGlobals + 1;
+constexpr int32_t kDelayParam = kPlayerGlobals + 2;
+
+constexpr int32_t kNoTrack = -1;
+
+uint8_t* GlobalByte(GlobalParams& g, int32_t index) {
+  switch (index) {
+    case 0: return &g.waveform;
+    case 1: return &g.strength;
+    case 2: return &g.lowpass;
+    case 3: return &g.shape;
+    case 4: return &g.decay;
+    case 5: return &g.release;
+    default: return nullptr;
+  }
+}
+
+bool ValidNote(int32_t channel, int32_t key) {
+  return channel >= 0 && channel < kMidiChannels && key >= 0 && key < kMidiNotes;
+}
+
+}  // namespace
+
+void NotePlayer::Init(const ParameterSpec* const* params, int32_t count, int32_t tickLength) {
+  for (int32_t i = 0; i < kPlayerParams; ++i) specs[i] = *params[i];
+  trackCount = count < 1 ? 1 : (count > kPlayerTracks ? kPlayerTracks : count);
+  samplesPerTick = tickLength;
+  order = 0;
+  stats = PlayerStats{};
+  for (PlayerTrack& s : state) s = PlayerTrack{TrackState::kFree, false, 0, 0, 0, 0};
+  for (auto& channel : orphanOffs) {
+    for (uint16_t& n : channel) n = 0;
+  }
+  BeginTick();
+}
+
+void NotePlayer::BeginTick() {
+  global = GlobalParams{kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
+  for (TrackParams& p : tracks) p = TrackParams{kNoNote, kNoValue, kNoValue};
+  for (int32_t t = 0; t < kPlayerTracks; ++t) {
+    state[t].written = false;
+    if (state[t].state == TrackState::kEnding) WriteOff(t, 0);
+  }
+  NoteTrackUse();
+}
+
+void NotePlayer::SetGlobal(int32_t index, uint8_t value) {
+  if (uint8_t* b = GlobalByte(global, index)) *b = value;
+}
+
+void NotePlayer::NoteOn(int32_t channel, int32_t key, int32_t velocity, int64_t offset) {
+  if (!ValidNote(channel, key)) return;
+  if (velocity <= 0) {
+    NoteOff(channel, key, offset);
+    return;
+  }
+  const uint8_t note = NoteByte(key);
+  if (!NoteInRange(note, specs[kNoteParam])) {
+    ++stats.skipped;
+    return;
+  }
+  const int32_t t = ChooseTrack();
+  PlayerTrack& s = state[t];
+  if (s.state != TrackState::kFree) {
+    ++stats.stolen;
+    // A held note's own off is still to come; an ending one has had it already.
+    if (s.state == TrackState::kHeld) ++orphanOffs[s.channel][s.key];
+  }
+  tracks[t] = TrackParams{note, VelocityByte(velocity, specs[kVelocityParam]),
+                          DelayByte(offset, samplesPerTick, specs[kDelayParam])};
+  s.state = TrackState::kHeld;
+  s.written = true;
+  s.channel = static_cast<uint8_t>(channel);
+  s.key = static_cast<uint8_t>(key);
+  s.startOrder = ++order;
+  ++stats.played;
+  NoteTrackUse();
+}
+
+void NotePlayer::NoteOff(int32_t channel, int32_t key, int64_t offset) {
+  if (!ValidNote(channel, key)) return;
+  if (orphanOffs[channel][key] > 0) {
+    --orphanOffs[channel][key];
+    return;
+  }
+  int32_t oldest = kNoTrack;
+  for (int32_t t = 0; t < trackCount; ++t) {
+    const PlayerTrack& s = state[t];
+    if (s.state != TrackState::kHeld || s.channel != channel || s.key != key) continue;
+    if (oldest == kNoTrack || s.startOrder < state[oldest].startOrder) oldest = t;
+  }
+  if (oldest == kNoTrack) return;
+  if (state[oldest].written) {
+    // Its note-on is this tick's write; an off now would replace it and the note would never
+    // sound. It ends at the start of the next tick instead.
+    state[oldest].state = TrackState::kEnding;
+    return;
+  }
+  WriteOff(oldest, offset);
+  NoteTrackUse();
+}
+
+void NotePlayer::ControlChange(int32_t controller, int32_t value) {
+  const int32_t index = controller - kFirstSoundController;
+  if (index < 0 || index >= kPlayerGlobals || value < 0 || value > kMidiDataMax) return;
+  SetGlobal(index, ControllerByte(value, specs[index]));
+}
+
+void NotePlayer::ReleaseAll(int64_t offset) {
+  for (int32_t t = 0; t < trackCount; ++t) {
+    if (state[t].state != TrackState::kHeld) continue;
+    if (state[t].written) {
+      state[t].state = TrackState::kEnding;
+    } else {
+      WriteOff(t, offset);
+    }
+  }
+  for (auto& channel : orphanOffs) {
+    for (uint16_t& n : channel) n = 0;
+  }
+  NoteTrackUse();
+}
+
+bool NotePlayer::OffsWaiting() const {
+  for (int32_t t = 0; t < trackCount; ++t) {
+    if (state[t].state == TrackState::kEnding) return true;
+  }
+  return false;
+}
+
+int32_t NotePlayer::HeldTracks() const {
+  int32_t n = 0;
+  for (int32_t t = 0; t < trackCount; ++t) n += state[t].state != TrackState::kFree;
+  return n;
+}
+
+// A free track that has no write this tick, the one freed longest ago; failing that, a free
+// track written this tick (its note off gives way to the new note); failing that, the oldest
+// sounding note is stolen, preferring one whose note-on is not this tick's write.
+int32_t NotePlayer::ChooseTrack() const {
+  int32_t best = kNoTrack;
+  int32_t rank = 0;
+  for (int32_t t = 0; t < trackCount; ++t) {
+    const PlayerTrack& s = state[t];
+    const bool isFree = s.state == TrackState::kFree;
+    const int32_t r = isFree ? (s.written ? 3 : 4) : (s.written ? 1 : 2);
+    const int64_t age = isFree ? s.freedOrder : s.startOrder;
+    const int64_t bestAge =
+        best == kNoTrack ? 0 : (rank >= 3 ? state[best].freedOrder : state[best].startOrder);
+    if (best == kNoTrack || r > rank || (r == rank && age < bestAge)) {
+      best = t;
+      rank = r;
+    }
+  }
+  return best;
+}
+
+void NotePlayer::WriteOff(int32_t t, int64_t offset) {
+  tracks[t] = TrackParams{kNoteOff, kNoValue, DelayByte(offset, samplesPerTick, specs[kDelayParam])};
+  state[t].state = TrackState::kFree;
+  state[t].written = true;
+  state[t].freedOrder = ++order;
+}
+
+void NotePlayer::NoteTrackUse() {
+  int32_t busy = 0;
+  for (int32_t t = 0; t < trackCount; ++t) {
+    busy += state[t].state != TrackState::kFree || state[t].written;
+  }
+  if (busy > stats.peakTracks) stats.peakTracks = busy;
+}

@@ -1,0 +1,85 @@
+// Timed MIDI notes and controllers to the machine's parameter writes, one host tick at a time.
+// Fixed arrays and no allocation: a real-time plug-in can drive it from its audio callback.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_types.h"
+
+constexpr int32_t kPlayerTracks = 16;       // the machine's most tracks, one voice each
+constexpr int32_t kPlayerGlobals = 6;       // Waveform, Strength, Lowpass, Shape, Decay, Release
+constexpr int32_t kPlayerParams = kPlayerGlobals + 3;  // then the track's Note, Velocity, Delay
+constexpr int32_t kMidiChannels = 16;
+constexpr int32_t kMidiNotes = 128;
+// Sound controllers 70..75 drive the six global parameters in their order.
+constexpr int32_t kFirstSoundController = 70;
+
+struct PlayerStats {
+  int64_t played;    // note-ons written to a track
+  int64_t skipped;   // note-ons outside the machine's note range
+  int64_t stolen;    // sounding notes cut short because all tracks were busy
+  int32_t peakTracks;  // most tracks held or written within one tick
+};
+
+enum class TrackState : uint8_t {
+  kFree,
+  kHeld,
+  kEnding,  // its note ended in the tick it started in; the note off waits for the next tick
+};
+
+struct PlayerTrack {
+  TrackState state;
+  bool written;        // carries a write in the current tick (a track takes one per tick)
+  uint8_t channel;     // the holder's MIDI channel and note
+  uint8_t key;
+  int64_t startOrder;  // event count when the held note started
+  int64_t freedOrder;  // event count when the track was last freed
+};
+
+// Usage per tick: BeginTick(); then the tick's events in time order, each with its offset in
+// output frames from the start of the tick; then copy `global` and `tracks` into the
+// machine's blocks and call ApplyParameters.
+struct NotePlayer {
+  // `params` is the info record's table: six global parameters, then Note, Velocity, Delay.
+  // Uses the first `trackCount` tracks (1..16).
+  void Init(const ParameterSpec* const* params, int32_t trackCount, int32_t samplesPerTick);
+
+  // Every block back to its no-value markers; note offs that waited for this tick written
+  // at its start.
+  void BeginTick();
+
+  // A global parameter's value for this tick (index 0..5), e.g. the starting settings.
+  void SetGlobal(int32_t index, uint8_t value);
+
+  // Channel 0..15, key and velocity 0..127; velocity 0 is a note off.
+  void NoteOn(int32_t channel, int32_t key, int32_t velocity, int64_t offset);
+  void NoteOff(int32_t channel, int32_t key, int64_t offset);
+  // Controllers 70..75 set the global parameters, scaled onto each one's range; the last
+  // value within a tick wins. Other controllers are ignored.
+  void ControlChange(int32_t controller, int32_t value);
+  // Note off for every held note, as at the end of a song.
+  void ReleaseAll(int64_t offset);
+
+  // Whether a note off still waits for the next tick.
+  bool OffsWaiting() const;
+  int32_t HeldTracks() const;
+
+  // This tick's writes, laid out as the machine's blocks.
+  GlobalParams global;
+  TrackParams tracks[kPlayerTracks];
+  PlayerStats stats;
+
+  ParameterSpec specs[kPlayerParams];
+  PlayerTrack state[kPlayerTracks];
+  int32_t trackCount;
+  int32_t samplesPerTick;
+  int64_t order;
+  // Note offs still due from notes that were stolen, per channel and key: the next off of
+  // that key belongs to the stolen note (offs end the oldest note of their key first).
+  uint16_t orphanOffs[kMidiChannels][kMidiNotes];
+
+ private:
+  int32_t ChooseTrack() const;
+  void WriteOff(int32_t t, int64_t offset);
+  void NoteTrackUse();
+};
