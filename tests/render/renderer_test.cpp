@@ -1,0 +1,458 @@
+// vornelle-render end to end: the built program and the built machine library, run as a user
+// runs them, on MIDI files made here, by abc2midi and by the demo song's program.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "midi_bytes.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPpqn = 480;
+constexpr uint32_t kHalfSecondTempo = 500000;  // 120 BPM
+constexpr int kRate = 48000;
+constexpr int kFramesPerPulse = 50;  // 48000 frames/s over 960 pulses/s at 120 BPM
+constexpr int kChunk = 8;            // the machine starts notes on 8-frame chunk edges
+
+// Settings whose wave is a plain sine: only the first harmonic (Lowpass 2) of the sawtooth
+// (Strength 0), read back near the middle of the table where it is a straight line (Shape 1).
+const std::vector<std::string> kSineSettings = {"--strength", "0", "--lowpass", "2",
+                                                 "--shape", "1"};
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+struct Audio {
+  std::vector<float> samples;
+  int rate = 0;
+  int format = 0;
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+int CountLines(const std::string& s) {
+  int n = 0;
+  for (char c : s) n += c == '\n';
+  return n;
+}
+
+Audio ReadAudio(const fs::path& p) {
+  Audio a;
+  SF_INFO info{};
+  SNDFILE* sf = sf_open(p.c_str(), SFM_READ, &info);
+  if (sf == nullptr) return a;
+  a.rate = info.samplerate;
+  a.format = info.format;
+  a.samples.resize(static_cast<size_t>(info.frames));
+  sf_read_float(sf, a.samples.data(), info.frames);
+  sf_close(sf);
+  return a;
+}
+
+// Frequency from the rising zero crossings in [from, to), each placed between its two samples.
+double MeasuredPitch(const std::vector<float>& x, size_t from, size_t to, int rate) {
+  double first = -1.0;
+  double last = -1.0;
+  int crossings = 0;
+  for (size_t i = from + 1; i < to && i < x.size(); ++i) {
+    if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
+      const double t = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+      if (first < 0.0) first = t;
+      last = t;
+      ++crossings;
+    }
+  }
+  if (crossings < 2) return 0.0;
+  return (crossings - 1) * rate / (last - first);
+}
+
+double MidiHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vornelle-render-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Outcome Render(std::vector<std::string> args, bool withLibrary = true) {
+    if (withLibrary) {
+      args.push_back("--library");
+      args.push_back(VORNELLE_LIBRARY);
+    }
+    return Exec(VORNELLE_RENDERER, args);
+  }
+  Outcome Exec(const std::string& program, const std::vector<std::string>& args) {
+    const fs::path out = dir / ".stdout";
+    const fs::path err = dir / ".stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Outcome r{-1, "", ""};
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+  std::string Path(const char* name) const { return (dir / name).string(); }
+  std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
+    WriteBytes(Path(name), bytes);
+    return Path(name);
+  }
+  // Every file name in the directory, hidden ones (temporary files) included.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir;
+};
+
+// One note, on at pulse `onPulse` and off a second later; the song ends with the note off.
+std::vector<uint8_t> OneNote(int key, uint32_t onPulse, int velocity = 127) {
+  TrackBytes t;
+  t.Tempo(0, kHalfSecondTempo).NoteOn(onPulse, 0, key, velocity).NoteOff(2 * kPpqn, 0, key).End();
+  return MidiFile(0, kPpqn, {t});
+}
+
+TEST_F(RendererTest, OneNoteSoundsItsPitchAtItsTimeThenSilence) {
+  // Pulse 963 is frame 48150: tick 8 of 5760 frames (48000 Hz, 125 BPM, 4 ticks per beat)
+  // plus 2070 frames, exactly 46 Delay steps of 45 frames.
+  constexpr uint32_t kOnPulse = 963;
+  constexpr size_t kOnFrame = kOnPulse * kFramesPerPulse;
+  constexpr size_t kOffFrame = kOnFrame + 2 * kPpqn * kFramesPerPulse;
+  for (int key : {57, 69, 76}) {
+    SCOPED_TRACE(key);
+    const std::string song = Write("one.mid", OneNote(key, kOnPulse));
+    std::vector<std::string> args = {song, "-o", Path("one.wav"), "--format", "wavfloat",
+                                     "--rate", "48000"};
+    args.insert(args.end(), kSineSettings.begin(), kSineSettings.end());
+    const Outcome r = Render(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 played, 0 skipped, 0 stolen"), std::string::npos) << r.out;
+    const Audio a = ReadAudio(Path("one.wav"));
+    ASSERT_EQ(a.rate, kRate);
+    ASSERT_GT(a.samples.size(), kOffFrame);
+
+    size_t onset = 0;
+    while (onset < a.samples.size() && a.samples[onset] == 0.0f) ++onset;
+    EXPECT_LE(onset, kOnFrame);
+    EXPECT_GT(onset, kOnFrame - kChunk);
+
+    const double hz = MeasuredPitch(a.samples, kOnFrame + kRate / 10, kOffFrame - kRate / 100, kRate);
+    EXPECT_NEAR(hz, MidiHz(key), MidiHz(key) * 0.001);
+
+    // Release 32 falls below the machine's silence level within about 800 frames; the file
+    // stops at the end of the host block in which Render first reports silence.
+    EXPECT_LT(a.samples.size(), kOffFrame + kRate / 20);
+    float tail = 0.0f;
+    for (size_t i = kOffFrame + kRate / 40; i < a.samples.size(); ++i) {
+      tail = std::max(tail, std::fabs(a.samples[i]));
+    }
+    EXPECT_LT(tail, 1e-4f);  // below -80 dBFS
+  }
+}
+
+TEST_F(RendererTest, TheTailIsCapped) {
+  const std::string song = Write("one.mid", OneNote(69, 0));
+  // Release 127 takes minutes to fall silent; the tail stops it a quarter second after the end.
+  const Outcome r = Render({song, "-o", Path("one.wav"), "--rate", "48000", "--release", "127",
+                        "--tail", "0.25"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAudio(Path("one.wav")).samples.size(),
+            static_cast<size_t>(2 * kPpqn * kFramesPerPulse + kRate / 4));
+}
+
+TEST_F(RendererTest, FormatsFollowTheNameOrTheOption) {
+  const std::string song = Write("one.mid", OneNote(69, 0));
+  const struct {
+    const char* file;
+    const char* format;
+    int expected;
+  } rows[] = {
+      {"a.wav", nullptr, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"a.flac", nullptr, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+      {"b.WAV", "wav24", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+      {"c.wav", "wavfloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+      {"d.flac", "flac24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+  };
+  size_t frames = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    std::vector<std::string> args = {song, "-o", Path(row.file), "--rate", "22050"};
+    if (row.format != nullptr) {
+      args.push_back("--format");
+      args.push_back(row.format);
+    }
+    const Outcome r = Render(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Audio a = ReadAudio(Path(row.file));
+    EXPECT_EQ(a.format, row.expected);
+    EXPECT_EQ(a.rate, 22050);
+    if (frames == 0) frames = a.samples.size();
+    EXPECT_EQ(a.samples.size(), frames);
+  }
+}
+
+// Samples are host units over 32768, times the gain; integer files clip and say so.
+TEST_F(RendererTest, GainScalesAndClippingIsReported) {
+  const std::string song = Write("one.mid", OneNote(69, 0));
+  ASSERT_EQ(Render({song, "-o", Path("plain.wav"), "--format", "wavfloat"}).status, 0);
+  ASSERT_EQ(Render({song, "-o", Path("double.wav"), "--format", "wavfloat", "--gain",
+                    "6.020599913279624"}).status, 0);
+  const Audio plain = ReadAudio(Path("plain.wav"));
+  const Audio twice = ReadAudio(Path("double.wav"));
+  ASSERT_EQ(plain.samples.size(), twice.samples.size());
+  float peak = 0.0f;
+  for (size_t i = 0; i < plain.samples.size(); ++i) {
+    ASSERT_NEAR(twice.samples[i], 2.0f * plain.samples[i], 1e-6f) << i;
+    peak = std::max(peak, std::fabs(plain.samples[i]));
+  }
+  // One voice swings at most 16384 host units (half of full scale) before the output filter.
+  EXPECT_GT(peak, 0.25f);
+  EXPECT_LT(peak, 0.55f);
+
+  const Outcome loud = Render({song, "-o", Path("loud.wav"), "--gain", "20"});
+  ASSERT_EQ(loud.status, 0) << loud.err;
+  EXPECT_EQ(loud.out.find(" 0 clipped"), std::string::npos) << loud.out;
+  const Audio clipped = ReadAudio(Path("loud.wav"));
+  float top = 0.0f;
+  for (float s : clipped.samples) top = std::max(top, s);
+  EXPECT_FLOAT_EQ(top, 32767.0f / 32768.0f);
+}
+
+TEST_F(RendererTest, NotesOutsideTheRangeAreSkipped) {
+  TrackBytes t;
+  t.NoteOn(0, 0, 60, 100).NoteOn(0, 0, 125, 100).NoteOff(kPpqn, 0, 60).NoteOff(0, 0, 125).End();
+  const Outcome r = Render({Write("s.mid", MidiFile(0, kPpqn, {t})), "-o", Path("s.wav")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("1 played, 1 skipped, 0 stolen"), std::string::npos) << r.out;
+}
+
+TEST_F(RendererTest, DrumsPlayOnlyWhenNamed) {
+  TrackBytes t;
+  t.NoteOn(0, 9, 36, 100).NoteOff(kPpqn, 9, 36).End();
+  const std::string song = Write("drums.mid", MidiFile(0, kPpqn, {t}));
+  const Outcome left = Render({song, "-o", Path("d.wav")});
+  EXPECT_NE(left.status, 0);
+  EXPECT_NE(left.err.find("--channels"), std::string::npos) << left.err;
+  const Outcome named = Render({song, "-o", Path("d.wav"), "--channels", "10"});
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_NE(named.out.find("1 played"), std::string::npos);
+}
+
+// Each bad input: one line naming the file or option and the problem, a non-zero status, and
+// no output left behind, not even a temporary one.
+TEST_F(RendererTest, BadInputsEndWithOneLineAndNoOutput) {
+  TrackBytes note;
+  note.NoteOn(0, 0, 60, 100).NoteOff(kPpqn, 0, 60).End();
+  const std::vector<uint8_t> good = MidiFile(0, kPpqn, {note});
+  std::vector<uint8_t> truncated(good.begin(), good.end() - 5);
+  std::vector<uint8_t> corrupt = good;
+  corrupt[23] = 0xF4;  // the first event's status byte (after its delta at byte 22): undefined
+  TrackBytes tempoOnly;
+  tempoOnly.Tempo(0, kHalfSecondTempo).End(kPpqn);
+  const std::string goodSong = Write("good.mid", good);
+  const std::string missing = Path("missing.mid");
+  const std::string text = Path("notes.mid");
+  std::ofstream(text) << "C D E F G\n";
+  const std::string cut = Write("cut.mid", truncated);
+  const std::string bad = Write("bad.mid", corrupt);
+  const std::string empty = Write("empty.mid", MidiFile(0, kPpqn, {tempoOnly}));
+  fs::create_directory(dir / "folder.wav");
+  const std::string out = Path("out.wav");
+
+  const struct {
+    const char* why;
+    std::vector<std::string> args;
+    std::string named;    // what the message must name
+    const char* problem;  // and how it must describe the problem
+  } rows[] = {
+      {"missing file", {missing, "-o", out}, missing, "No such file"},
+      {"not a MIDI file", {text, "-o", out}, text, "not a MIDI file"},
+      {"truncated", {cut, "-o", out}, cut, "truncated"},
+      {"corrupt", {bad, "-o", out}, bad, "bad status byte"},
+      {"empty song", {empty, "-o", out}, empty, "empty song"},
+      {"a directory for a song", {dir.string(), "-o", out}, dir.string(), "directory"},
+      {"rate too low", {goodSong, "-o", out, "--rate", "7999"}, "--rate 7999", "8000..192000"},
+      {"rate too high", {goodSong, "-o", out, "--rate", "192001"}, "--rate", "outside"},
+      {"lowpass below its range", {goodSong, "-o", out, "--lowpass", "1"}, "--lowpass 1", "2..129"},
+      {"release above its range", {goodSong, "-o", out, "--release", "128"}, "--release", "0..127"},
+      {"shape below its range", {goodSong, "-o", out, "--shape", "0"}, "--shape", "1..128"},
+      {"ticks per beat", {goodSong, "-o", out, "--tpb", "0"}, "--tpb", "1..32"},
+      {"gain", {goodSong, "-o", out, "--gain", "41"}, "--gain", "-60..40"},
+      {"tail", {goodSong, "-o", out, "--tail", "-1"}, "--tail", "0..600"},
+      {"channel 17", {goodSong, "-o", out, "--channels", "1-17"}, "--channels", "1 to 16"},
+      {"not a number", {goodSong, "-o", out, "--rate", "fast"}, "--rate", "fast"},
+      {"unknown format", {goodSong, "-o", out, "--format", "mp3"}, "--format mp3", "wav16"},
+      {"unknown extension", {goodSong, "-o", Path("out.mp3")}, Path("out.mp3"), ".wav or .flac"},
+      {"missing directory", {goodSong, "-o", Path("nowhere/out.wav")}, Path("nowhere/out.wav"),
+       "cannot write"},
+      {"output is a directory", {goodSong, "-o", Path("folder.wav")}, Path("folder.wav"),
+       "is a directory"},
+      {"output would replace the song", {goodSong, "-o", goodSong, "--format", "wav16"}, goodSong,
+       "replace the song"},
+      {"picture type", {goodSong, "-o", out, "--wave", Path("w.jpg")}, Path("w.jpg"), ".png or .svg"},
+      {"no output named", {goodSong}, "-o", "name the audio file"},
+  };
+  const std::vector<std::string> before = Listing();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    const Outcome r = Render(row.args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(CountLines(r.err), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("vornelle-render: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(row.named), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(row.problem), std::string::npos) << r.err;
+    EXPECT_EQ(Listing(), before);
+  }
+}
+
+TEST_F(RendererTest, AMissingLibraryIsNamed) {
+  const std::string song = Write("one.mid", OneNote(69, 0));
+  const Outcome r = Render({song, "-o", Path("x.wav"), "--library", Path("none.so")}, false);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find(Path("none.so")), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(Path("x.wav")));
+}
+
+// An existing file is replaced only by a complete new one.
+TEST_F(RendererTest, AFailedRunLeavesTheOldOutput) {
+  const std::string out = Path("out.wav");
+  std::ofstream(out) << "earlier render";
+  std::vector<uint8_t> song = OneNote(69, 0);
+  const std::string good = Write("good.mid", song);
+  song.resize(song.size() - 3);
+  const std::string cut = Write("cut.mid", song);
+  EXPECT_NE(Render({cut, "-o", out}).status, 0);
+  EXPECT_EQ(Slurp(out), "earlier render");
+  ASSERT_EQ(Render({good, "-o", out}).status, 0);
+  EXPECT_FALSE(ReadAudio(out).samples.empty());
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"cut.mid", "good.mid", "out.wav"}));
+}
+
+TEST_F(RendererTest, TheWavePictureIsDrawn) {
+  const Outcome png = Render({"--wave", Path("w.png"), "--waveform", "9", "--strength", "56"});
+  ASSERT_EQ(png.status, 0) << png.err;
+  EXPECT_NE(png.out.find("Waveform 9, Strength 56, Lowpass 129"), std::string::npos) << png.out;
+  const std::string p = Slurp(Path("w.png"));
+  ASSERT_GT(p.size(), 24u);
+  EXPECT_EQ(p.substr(1, 3), "PNG");
+  // IHDR: width and height, big-endian, at bytes 16 and 20.
+  auto be32 = [&p](size_t at) {
+    return (uint32_t{static_cast<uint8_t>(p[at])} << 24) | (static_cast<uint8_t>(p[at + 1]) << 16) |
+           (static_cast<uint8_t>(p[at + 2]) << 8) | static_cast<uint8_t>(p[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 960u);
+  EXPECT_EQ(be32(20), 640u);
+
+  const Outcome svg = Render({"--wave", Path("w.svg")});
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  EXPECT_NE(Slurp(Path("w.svg")).find("<svg"), std::string::npos);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"w.png", "w.svg"}));
+}
+
+// A MIDI file written by another program (abc2midi, from a tune in ABC notation), with a
+// tempo change: the right notes at the right times, and each sounds its pitch.
+TEST_F(RendererTest, AFileFromAnotherProgramPlaysRight) {
+  const std::string abc2midi = VORNELLE_ABC2MIDI;
+  ASSERT_FALSE(abc2midi.empty()) << "abc2midi is missing (scripts/setup.d/renderer.sh installs it)";
+  std::ofstream(Path("scale.abc")) << "X:1\nT:scale\nM:4/4\nL:1/4\nQ:1/4=100\nK:C\n"
+                                      "C D E F | [Q:1/4=200] G A B c |\n";
+  ASSERT_EQ(Exec(abc2midi, {Path("scale.abc"), "-o", Path("scale.mid")}).status, 0);
+
+  std::vector<std::string> args = {Path("scale.mid"), "-o", Path("scale.wav"), "--rate", "48000",
+                                   "--format", "wavfloat", "--verbose"};
+  args.insert(args.end(), kSineSettings.begin(), kSineSettings.end());
+  const Outcome r = Render(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  // Quarters of 0.6 s at 100 BPM, then of 0.3 s at 200 BPM; C is MIDI 60.
+  const struct {
+    double seconds;
+    int key;
+    unsigned noteByte;
+  } expected[] = {{0.0, 60, 0x51}, {0.6, 62, 0x53}, {1.2, 64, 0x55}, {1.8, 65, 0x56},
+                  {2.4, 67, 0x58}, {2.7, 69, 0x5A}, {3.0, 71, 0x5C}, {3.3, 72, 0x61}};
+  std::vector<std::pair<double, unsigned>> written;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    double at = 0.0;
+    char name[4] = {};
+    unsigned byte = 0;
+    const size_t note = line.find("note ");
+    if (note == std::string::npos || std::sscanf(line.c_str(), "%lf", &at) != 1) continue;
+    if (std::sscanf(line.c_str() + note, "note %3s 0x%x", name, &byte) == 2) written.push_back({at, byte});
+  }
+  ASSERT_EQ(written.size(), std::size(expected)) << r.out;
+  const double tick = 5760.0 / kRate;  // 48000 Hz, 125 BPM, 4 ticks per beat
+  for (size_t i = 0; i < written.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(written[i].second, expected[i].noteByte);
+    // abc2midi starts each note a pulse after the beat; Delay is 1/128 of a tick.
+    EXPECT_NEAR(written[i].first, expected[i].seconds, tick / 128 + 0.0025);
+  }
+  const Audio a = ReadAudio(Path("scale.wav"));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const size_t from = static_cast<size_t>((expected[i].seconds + 0.08) * kRate);
+    const size_t to = static_cast<size_t>((expected[i].seconds + 0.25) * kRate);
+    const double hz = MeasuredPitch(a.samples, from, to, kRate);
+    EXPECT_NEAR(hz, MidiHz(expected[i].key), MidiHz(expected[i].key) * 0.002);
+  }
+}
+
+// The committed demo song is what its program writes, and it renders without a stolen or
+// clipped note: 36 chord notes, 29 melody notes and 96 arpeggio notes; the drums left out.
+TEST_F(RendererTest, TheDemoSongIsItsProgramsOutputAndRendersCleanly) {
+  ASSERT_EQ(Exec(VORNELLE_MAKE_DEMO_SONG, {Path("demo.mid")}).status, 0);
+  EXPECT_EQ(Slurp(Path("demo.mid")), Slurp(VORNELLE_DEMO_SONG))
+      << "examples/demo.mid is out of date: run make-demo-song examples/demo.mid";
+  const Outcome r = Render({VORNELLE_DEMO_SONG, "-o", Path("demo.wav"), "--gain", "-6"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("161 played, 0 skipped, 0 stolen"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" 0 clipped"), std::string::npos) << r.out;
+}
+
+}  // namespace

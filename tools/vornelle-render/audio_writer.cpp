@@ -1,0 +1,147 @@
+// The rendered samples into a WAV or FLAC file with libsndfile.
+#include "audio_writer.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kHostFullScale = 32768.0;  // host units at full scale
+constexpr int32_t kBlock = 256;
+constexpr double kInt16Scale = 32768.0;
+constexpr double kInt24Scale = 8388608.0;
+constexpr int32_t kInt24Shift = 8;  // libsndfile takes 24-bit samples in the top of an int
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  if (s.size() < tail.size()) return false;
+  for (size_t i = 0; i < tail.size(); ++i) {
+    const char c = s[s.size() - tail.size() + i];
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != tail[i]) return false;
+  }
+  return true;
+}
+
+int SndfileFormat(AudioFormat f) {
+  switch (f) {
+    case AudioFormat::kWav16: return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    case AudioFormat::kWav24: return SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    case AudioFormat::kWavFloat: return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    case AudioFormat::kFlac16: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case AudioFormat::kFlac24: return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+  }
+  return 0;
+}
+
+// x * scale rounded and held inside the signed range of `scale`; counts what had to be held.
+int32_t Quantise(double x, double scale, int64_t& clipped) {
+  const double q = std::nearbyint(x * scale);
+  if (q > scale - 1.0) {
+    ++clipped;
+    return static_cast<int32_t>(scale - 1.0);
+  }
+  if (q < -scale) {
+    ++clipped;
+    return static_cast<int32_t>(-scale);
+  }
+  return static_cast<int32_t>(q);
+}
+
+}  // namespace
+
+bool ParseAudioFormat(const std::string& name, AudioFormat& format) {
+  for (AudioFormat f : {AudioFormat::kWav16, AudioFormat::kWav24, AudioFormat::kWavFloat,
+                        AudioFormat::kFlac16, AudioFormat::kFlac24}) {
+    if (name == FormatName(f)) {
+      format = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FormatForPath(const std::string& path, AudioFormat& format) {
+  if (EndsWith(path, ".wav")) {
+    format = AudioFormat::kWav16;
+    return true;
+  }
+  if (EndsWith(path, ".flac")) {
+    format = AudioFormat::kFlac16;
+    return true;
+  }
+  return false;
+}
+
+const char* FormatName(AudioFormat f) {
+  switch (f) {
+    case AudioFormat::kWav16: return "wav16";
+    case AudioFormat::kWav24: return "wav24";
+    case AudioFormat::kWavFloat: return "wavfloat";
+    case AudioFormat::kFlac16: return "flac16";
+    case AudioFormat::kFlac24: return "flac24";
+  }
+  return "?";
+}
+
+std::string AudioWriter::Open(const std::string& path, AudioFormat format, int32_t rate,
+                              double gainDb) {
+  path_ = path;
+  format_ = format;
+  scale_ = std::pow(10.0, gainDb / 20.0) / kHostFullScale;
+  std::string problem = file_.Create(path);
+  if (!problem.empty()) return problem;
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SndfileFormat(format);
+  if (!sf_format_check(&info)) return "cannot write " + path + ": unsupported format";
+  sf_ = sf_open_fd(file_.Descriptor(), SFM_WRITE, &info, SF_TRUE);
+  file_.Release();  // libsndfile closes it from here on, also when the open fails
+  if (sf_ == nullptr) return "cannot write " + path + ": " + sf_strerror(nullptr);
+  return "";
+}
+
+std::string AudioWriter::Write(const float* samples, int32_t count) {
+  double x[kBlock];
+  for (int32_t done = 0; done < count;) {
+    const int32_t n = count - done < kBlock ? count - done : kBlock;
+    for (int32_t i = 0; i < n; ++i) {
+      x[i] = samples[done + i] * scale_;
+      const double a = std::fabs(x[i]);
+      if (a > peak) peak = a;
+      if (a > 1.0) ++overFullScale;
+    }
+    sf_count_t written = 0;
+    if (format_ == AudioFormat::kWavFloat) {
+      float f[kBlock];
+      for (int32_t i = 0; i < n; ++i) f[i] = static_cast<float>(x[i]);
+      written = sf_write_float(sf_, f, n);
+    } else if (format_ == AudioFormat::kWav16 || format_ == AudioFormat::kFlac16) {
+      short s[kBlock];
+      for (int32_t i = 0; i < n; ++i) s[i] = static_cast<short>(Quantise(x[i], kInt16Scale, clipped));
+      written = sf_write_short(sf_, s, n);
+    } else {
+      int s[kBlock];
+      for (int32_t i = 0; i < n; ++i) {
+        // Two's-complement shift into the top 24 bits of the word.
+        s[i] = static_cast<int>(static_cast<uint32_t>(Quantise(x[i], kInt24Scale, clipped))
+                                << kInt24Shift);
+      }
+      written = sf_write_int(sf_, s, n);
+    }
+    if (written != n) return "cannot write " + path_ + ": " + sf_strerror(sf_);
+    frames += n;
+    done += n;
+  }
+  return "";
+}
+
+std::string AudioWriter::Finish() {
+  const int err = sf_close(sf_);
+  sf_ = nullptr;
+  if (err != 0) return "cannot write " + path_ + ": " + sf_error_number(err);
+  return file_.Commit();
+}
+
+AudioWriter::~AudioWriter() {
+  if (sf_ != nullptr) sf_close(sf_);
+}

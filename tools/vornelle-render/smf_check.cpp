@@ -1,0 +1,211 @@
+// Structure check of a standard MIDI file before libsmf reads it.
+#include "smf_check.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kChunkHeader = 8;      // four-letter id, 32-bit big-endian length
+constexpr size_t kHeaderFields = 6;     // format, track count, division
+constexpr int32_t kMaxVlqBytes = 4;     // variable-length quantities hold at most 28 bits
+constexpr int64_t kMaxTrackPulses = 0x7FFFFFFF;  // libsmf keeps pulse times in an int
+constexpr uint8_t kMetaTempo = 0x51;
+constexpr uint8_t kTempoBytes = 3;  // microseconds per quarter note, 24 bits
+constexpr uint8_t kMetaEndOfTrack = 0x2F;
+
+uint32_t Be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+// Reads a variable-length quantity at p (advancing it); false when it runs past `end` or is
+// longer than four bytes.
+bool ReadVlq(const uint8_t*& p, const uint8_t* end, uint32_t& value) {
+  value = 0;
+  for (int32_t i = 0; i < kMaxVlqBytes; ++i) {
+    if (p >= end) return false;
+    const uint8_t b = *p++;
+    value = (value << 7) | (b & 0x7Fu);
+    if ((b & 0x80u) == 0) return true;
+  }
+  return false;
+}
+
+int32_t ChannelDataBytes(uint8_t status) {
+  const uint8_t kind = status & 0xF0u;
+  return (kind == 0xC0u || kind == 0xD0u) ? 1 : 2;
+}
+
+std::string At(size_t offset) { return " at byte " + std::to_string(offset); }
+
+void AppendVlq(std::vector<uint8_t>& out, uint32_t value) {
+  uint8_t bytes[kMaxVlqBytes + 1];
+  int32_t n = 0;
+  do {
+    bytes[n++] = static_cast<uint8_t>(value & 0x7Fu);
+    value >>= 7;
+  } while (value != 0 && n <= kMaxVlqBytes);
+  while (n > 1) out.push_back(static_cast<uint8_t>(bytes[--n] | 0x80u));
+  out.push_back(bytes[0]);
+}
+
+// One track chunk's events, [begin, end), checked and appended to `out` as a track chunk that
+// holds only channel messages (each with its status byte), tempo changes and the end of the
+// track. System exclusive and other meta events are dropped, their delta times carried on to
+// the next event: the renderer has no use for them, and libsmf fails assertions on some
+// (0xF7 escapes, running status after a system exclusive event). `base` gives file offsets.
+std::string CheckTrack(const uint8_t* begin, const uint8_t* end, const uint8_t* base,
+                       int32_t number, std::vector<uint8_t>& out) {
+  const std::string track = "track " + std::to_string(number) + ": ";
+  const size_t chunkAt = out.size();
+  out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
+  const uint8_t* p = begin;
+  uint8_t running = 0;  // status of the last channel message; system exclusive cancels it
+  int64_t pulses = 0;
+  uint32_t carried = 0;  // delta time of dropped events
+  while (true) {
+    if (p >= end) return track + "ends without an end-of-track event (truncated?)";
+    const size_t eventAt = static_cast<size_t>(p - base);
+    uint32_t delta = 0;
+    if (!ReadVlq(p, end, delta)) return track + "bad delta time" + At(eventAt);
+    pulses += delta;
+    if (pulses > kMaxTrackPulses) return track + "song too long" + At(eventAt);
+    carried += delta;
+    if (p >= end) return track + "ends inside an event" + At(eventAt);
+    uint8_t status = *p;
+    if (status < 0x80u) {
+      if (running == 0) return track + "data byte without a status byte" + At(eventAt);
+      status = running;
+    } else {
+      ++p;
+    }
+    if (status < 0xF0u) {
+      running = status;
+      const int32_t n = ChannelDataBytes(status);
+      if (end - p < n) return track + "ends inside an event" + At(eventAt);
+      for (int32_t i = 0; i < n; ++i) {
+        if (p[i] >= 0x80u) return track + "bad data byte" + At(eventAt);
+      }
+      AppendVlq(out, carried);
+      carried = 0;
+      out.push_back(status);
+      out.insert(out.end(), p, p + n);
+      p += n;
+    } else if (status == 0xF0u || status == 0xF7u) {
+      running = 0;
+      uint32_t length = 0;
+      if (!ReadVlq(p, end, length) || length > static_cast<size_t>(end - p)) {
+        return track + "system exclusive event runs past the track's end" + At(eventAt);
+      }
+      p += length;
+    } else if (status == 0xFFu) {
+      if (p >= end) return track + "ends inside an event" + At(eventAt);
+      const uint8_t type = *p++;
+      if (type >= 0x80u) return track + "bad meta event type" + At(eventAt);
+      uint32_t length = 0;
+      if (!ReadVlq(p, end, length) || length > static_cast<size_t>(end - p)) {
+        return track + "meta event runs past the track's end" + At(eventAt);
+      }
+      if (type == kMetaTempo) {
+        if (length != kTempoBytes) return track + "bad tempo event" + At(eventAt);
+        if ((p[0] | p[1] | p[2]) == 0) return track + "zero tempo" + At(eventAt);
+        AppendVlq(out, carried);
+        carried = 0;
+        out.insert(out.end(), {0xFFu, kMetaTempo, kTempoBytes});
+        out.insert(out.end(), p, p + kTempoBytes);
+      }
+      p += length;
+      if (type == kMetaEndOfTrack) {
+        // Anything after the end of the track is ignored.
+        AppendVlq(out, carried);
+        out.insert(out.end(), {0xFFu, kMetaEndOfTrack, 0});
+        const uint32_t length = static_cast<uint32_t>(out.size() - chunkAt - kChunkHeader);
+        out[chunkAt + 4] = static_cast<uint8_t>(length >> 24);
+        out[chunkAt + 5] = static_cast<uint8_t>(length >> 16);
+        out[chunkAt + 6] = static_cast<uint8_t>(length >> 8);
+        out[chunkAt + 7] = static_cast<uint8_t>(length);
+        return "";
+      }
+    } else {
+      return track + "bad status byte" + At(eventAt);
+    }
+  }
+}
+
+}  // namespace
+
+SmfCheck CheckSmf(const uint8_t* data, size_t size) {
+  SmfCheck out;
+  if (size < 4 || std::memcmp(data, "MThd", 4) != 0) {
+    out.problem = "not a MIDI file (no MThd header)";
+    return out;
+  }
+  if (size < kChunkHeader + kHeaderFields) {
+    out.problem = "truncated MIDI header";
+    return out;
+  }
+  const uint32_t headerLength = Be32(data + 4);
+  if (headerLength < kHeaderFields || headerLength > size - kChunkHeader) {
+    out.problem = "corrupt MIDI header (length " + std::to_string(headerLength) + ")";
+    return out;
+  }
+  const uint16_t format = Be16(data + 8);
+  const uint16_t declaredTracks = Be16(data + 10);
+  const uint16_t division = Be16(data + 12);
+  if (format > 2) {
+    out.problem = "corrupt MIDI header (format " + std::to_string(format) + ")";
+    return out;
+  }
+  if (format == 2) {
+    out.problem = "MIDI format 2 (independent sequences) is not supported";
+    return out;
+  }
+  if (declaredTracks == 0) {
+    out.problem = "empty song: the MIDI file has no tracks";
+    return out;
+  }
+  if (format == 0 && declaredTracks != 1) {
+    out.problem = "corrupt MIDI header (format 0 with " + std::to_string(declaredTracks) + " tracks)";
+    return out;
+  }
+  if (division == 0) {
+    out.problem = "corrupt MIDI header (zero time division)";
+    return out;
+  }
+
+  out.clean.assign(data, data + kChunkHeader + kHeaderFields);
+  out.clean[7] = kHeaderFields;
+  out.clean[4] = out.clean[5] = out.clean[6] = 0;
+  size_t at = kChunkHeader + headerLength;
+  int32_t found = 0;
+  while (found < declaredTracks) {
+    if (at >= size) {
+      out.problem = "truncated: the header names " + std::to_string(declaredTracks) +
+                    " tracks, the file holds " + std::to_string(found);
+      out.clean.clear();
+      return out;
+    }
+    if (size - at < kChunkHeader) {
+      out.problem = "truncated chunk header" + At(at);
+      out.clean.clear();
+      return out;
+    }
+    const uint32_t length = Be32(data + at + 4);
+    if (length > size - at - kChunkHeader) {
+      out.problem = "truncated: chunk" + At(at) + " runs past the end of the file";
+      out.clean.clear();
+      return out;
+    }
+    const uint8_t* body = data + at + kChunkHeader;
+    if (std::memcmp(data + at, "MTrk", 4) == 0) {
+      ++found;
+      out.problem = CheckTrack(body, body + length, data, found, out.clean);
+      if (!out.problem.empty()) {
+        out.clean.clear();
+        return out;
+      }
+    }
+    at += kChunkHeader + length;
+  }
+  return out;
+}

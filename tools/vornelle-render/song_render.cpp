@@ -1,0 +1,167 @@
+// Plays a song through a machine as the host does, tick by tick.
+#include "song_render.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kNoteOffStatus = 0x80;
+constexpr uint8_t kNoteOnStatus = 0x90;
+constexpr uint8_t kControllerStatus = 0xB0;
+constexpr double kSecondsPerMinute = 60.0;
+
+struct TimedEvent {
+  int64_t frame;
+  uint8_t status;
+  uint8_t data1;
+  uint8_t data2;
+};
+
+// The song's events placed on output frames, and the frame where the song ends.
+struct Timeline {
+  std::vector<TimedEvent> events;
+  int64_t endFrame;
+};
+
+int64_t FrameAt(double seconds, int32_t rate) { return std::llround(seconds * rate); }
+
+Timeline Place(const Song& song, int32_t rate) {
+  Timeline t;
+  t.events.reserve(song.events.size());
+  for (const SongEvent& e : song.events) {
+    t.events.push_back(TimedEvent{FrameAt(e.seconds, rate), e.status, e.data1, e.data2});
+  }
+  t.endFrame = FrameAt(song.lengthSeconds, rate);
+  if (!t.events.empty() && t.events.back().frame > t.endFrame) t.endFrame = t.events.back().frame;
+  return t;
+}
+
+// The player's share of one tick: the events that fall inside it, each at its offset, and the
+// release of every held note when the song ends inside it.
+void PlayTick(const Timeline& line, size_t& next, int64_t tick, int32_t samplesPerTick,
+              NotePlayer& player) {
+  const int64_t start = tick * samplesPerTick;
+  const int64_t end = start + samplesPerTick;
+  for (; next < line.events.size() && line.events[next].frame < end; ++next) {
+    const TimedEvent& e = line.events[next];
+    const int32_t channel = e.status & 0x0F;
+    const int64_t offset = e.frame - start;
+    switch (e.status & 0xF0) {
+      case kNoteOnStatus: player.NoteOn(channel, e.data1, e.data2, offset); break;
+      case kNoteOffStatus: player.NoteOff(channel, e.data1, offset); break;
+      case kControllerStatus: player.ControlChange(e.data1, e.data2); break;
+      default: break;
+    }
+  }
+  if (line.endFrame >= start && line.endFrame < end) player.ReleaseAll(line.endFrame - start);
+}
+
+void StartTick(NotePlayer& player, int64_t tick, const RenderSettings& settings) {
+  player.BeginTick();
+  if (tick == 0) {
+    for (int32_t i = 0; i < kPlayerGlobals; ++i) player.SetGlobal(i, settings.globals[i]);
+  }
+}
+
+const char* const kSemitoneNames[] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                      "F#", "G-", "G#", "A-", "A#", "B-"};
+
+void LogWrites(FILE* log, const NotePlayer& player, int64_t tick, int32_t tracks,
+               const RenderSettings& settings) {
+  for (int32_t t = 0; t < tracks; ++t) {
+    const TrackParams& p = player.tracks[t];
+    if (p.note == kNoNote) continue;
+    // The moment the Delay asks for; the machine starts the note on the next 8-frame edge.
+    const double frames = static_cast<double>(tick) * settings.samplesPerTick +
+                          (p.delay == kNoValue ? 0.0 : p.delay * settings.samplesPerTick / 128.0);
+    std::fprintf(log, "%10.4f s  tick %6lld  track %2d  ", frames / settings.rate,
+                 static_cast<long long>(tick), t);
+    if (p.note == kNoteOff) {
+      std::fprintf(log, "off            ");
+    } else {
+      const int32_t semitone = (p.note & 15) - 1;
+      std::fprintf(log, "note %s%d 0x%02X  ", semitone >= 0 && semitone < 12 ? kSemitoneNames[semitone] : "?-",
+                   p.note >> 4, p.note);
+    }
+    if (p.velocity != kNoValue) std::fprintf(log, "velocity %3d  ", p.velocity);
+    std::fprintf(log, "delay %3d\n", p.delay == kNoValue ? 0 : p.delay);
+  }
+}
+
+}  // namespace
+
+int32_t SamplesPerTick(int32_t rate, double bpm, int32_t ticksPerBeat) {
+  return static_cast<int32_t>(std::llround(rate * kSecondsPerMinute / (bpm * ticksPerBeat)));
+}
+
+int32_t TracksNeeded(const Song& song, const RenderSettings& settings,
+                     const ParameterSpec* const* params, PlayerStats& stats) {
+  const Timeline line = Place(song, settings.rate);
+  NotePlayer player;
+  player.Init(params, kPlayerTracks, settings.samplesPerTick);
+  size_t next = 0;
+  const int64_t lastTick = line.endFrame / settings.samplesPerTick + 1;
+  for (int64_t tick = 0; tick <= lastTick; ++tick) {
+    StartTick(player, tick, settings);
+    PlayTick(line, next, tick, settings.samplesPerTick, player);
+  }
+  stats = player.stats;
+  return stats.peakTracks < 1 ? 1 : stats.peakTracks;
+}
+
+RenderOutcome RenderSong(const Song& song, const RenderSettings& settings,
+                         const ParameterSpec* const* params, int32_t tracks, MachineBase* machine,
+                         const FrameSink& sink, const volatile int* stop) {
+  RenderOutcome out;
+  const Timeline line = Place(song, settings.rate);
+  const int64_t capFrame = line.endFrame + std::llround(settings.tailSeconds * settings.rate);
+
+  // The host owns the timing record; the machine keeps a pointer to it.
+  HostTiming timing{};
+  timing.samplesPerSecond = settings.rate;
+  timing.samplesPerTick = settings.samplesPerTick;
+  machine->timing = &timing;
+  machine->Initialise(0);
+  machine->SetTrackCount(tracks);
+
+  NotePlayer player;
+  player.Init(params, tracks, settings.samplesPerTick);
+  size_t next = 0;
+  float buffer[kHostBlockFrames];
+  int64_t position = 0;
+  for (int64_t tick = 0;; ++tick) {
+    StartTick(player, tick, settings);
+    PlayTick(line, next, tick, settings.samplesPerTick, player);
+    *machine->globalParams = player.global;
+    for (int32_t t = 0; t < tracks; ++t) machine->trackParams[t] = player.tracks[t];
+    if (settings.writeLog != nullptr) LogWrites(settings.writeLog, player, tick, tracks, settings);
+    machine->ApplyParameters();
+
+    for (int32_t done = 0; done < settings.samplesPerTick;) {
+      if (stop != nullptr && *stop) {
+        out.problem = "interrupted";
+        out.frames = position;
+        out.stats = player.stats;
+        return out;
+      }
+      int64_t n = settings.samplesPerTick - done;
+      if (n > kHostBlockFrames) n = kHostBlockFrames;
+      if (n > capFrame - position) n = capFrame - position;
+      const int64_t blockStart = position;
+      const bool sounding = n > 0 && machine->Render(buffer, static_cast<int32_t>(n), 0);
+      if (n > 0) {
+        out.problem = sink(buffer, static_cast<int32_t>(n));
+        if (!out.problem.empty()) return out;
+      }
+      position += n;
+      done += static_cast<int32_t>(n);
+      const bool afterEnd = blockStart >= line.endFrame && next == line.events.size();
+      if (position >= capFrame || (afterEnd && !sounding && !player.OffsWaiting())) {
+        out.frames = position;
+        out.stats = player.stats;
+        return out;
+      }
+    }
+  }
+}

@@ -1,0 +1,47 @@
+// Plays a song through a machine as the host does: tick by tick, the player's writes into the
+// parameter blocks (no-value markers wherever nothing changed), ApplyParameters, then Render in
+// host blocks of at most 256 frames, and after the song's end on until Render reports silence.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "host/host_types.h"
+#include "host/machine_base.h"
+#include "player/note_player.h"
+#include "song.h"
+
+constexpr int32_t kHostBlockFrames = 256;
+
+struct RenderSettings {
+  int32_t rate;            // output samples per second
+  int32_t samplesPerTick;  // the host tick, in output frames
+  double tailSeconds;      // most rendering after the song's end while voices still sound
+  uint8_t globals[kPlayerGlobals];  // Waveform .. Release at the start of the song
+  FILE* writeLog;          // each tick's track writes are listed here when not null
+};
+
+// rate * 60 / (bpm * ticksPerBeat), rounded to whole frames (the host's tick is an integer).
+int32_t SamplesPerTick(int32_t rate, double bpm, int32_t ticksPerBeat);
+
+// How many tracks the song needs: the most notes held or ending within one tick when played
+// on all 16 (at least 1). `stats` receives what that play counted (notes played, skipped).
+int32_t TracksNeeded(const Song& song, const RenderSettings& settings,
+                     const ParameterSpec* const* params, PlayerStats& stats);
+
+struct RenderOutcome {
+  std::string problem;  // from the sink, or "interrupted"
+  int64_t frames = 0;
+  PlayerStats stats{};
+};
+
+// Receives host-unit samples; returns "" or a problem that stops the render.
+using FrameSink = std::function<std::string(const float* samples, int32_t count)>;
+
+// `machine` is fresh from CreateMachine; this sets its timing, Initialise and SetTrackCount.
+// `stop` is polled between blocks (set by a signal handler).
+RenderOutcome RenderSong(const Song& song, const RenderSettings& settings,
+                         const ParameterSpec* const* params, int32_t tracks, MachineBase* machine,
+                         const FrameSink& sink, const volatile int* stop);
