@@ -2,9 +2,14 @@
 
 # The sound engine's units, free of any host: also linked by tools that draw or analyse the wave.
 add_library(vornelle_dsp OBJECT
+  src/dsp/cpu_features.cpp
   src/dsp/envelope.cpp
   src/dsp/fft.cpp
+  src/dsp/render_block.cpp
   src/dsp/voice.cpp
+  src/dsp/voice_lanes.cpp
+  src/dsp/voice_lanes_avx2.cpp
+  src/dsp/voice_lanes_sse2.cpp
   src/dsp/wavetable.cpp)
 target_include_directories(vornelle_dsp PUBLIC ${PROJECT_SOURCE_DIR}/src)
 

@@ -1,0 +1,172 @@
+// Benchmarks of the machine's audio-thread work: Render on each path with 1 to 16 sounding
+// voices, idle Render, RegenerateWavetable and ApplyParameters with notes on 16 tracks.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "dsp/render_block.h"
+#include "exports/exports.h"
+#include "machine/machine.h"
+
+namespace {
+
+constexpr int32_t kRate = 44100;
+constexpr int32_t kSamplesPerTick = 5512;
+constexpr int32_t kBlockFrames = 256;  // a usual host block
+constexpr int32_t kWarmUpBlocks = 4;   // past every attack, into the sustained decay
+
+// A machine as the host sets one up, with its parameter blocks cleared.
+class BenchMachine {
+ public:
+  explicit BenchMachine(int32_t tracks) {
+    timing_.samplesPerSecond = kRate;
+    timing_.samplesPerTick = kSamplesPerTick;
+    machine_ = static_cast<Machine*>(CreateMachine());
+    machine_->timing = &timing_;
+    machine_->Initialise(0);
+    machine_->SetTrackCount(tracks);
+    Clear();
+  }
+  ~BenchMachine() { machine_->Destroy(kDestroyFree); }
+  BenchMachine(const BenchMachine&) = delete;
+  BenchMachine& operator=(const BenchMachine&) = delete;
+
+  Machine& operator*() { return *machine_; }
+  Machine* operator->() { return machine_; }
+
+  void Clear() {
+    std::memset(&machine_->global, kNoValue, sizeof machine_->global);
+    for (TrackParams& t : machine_->tracks) t = TrackParams{kNoNote, kNoValue, kNoValue};
+  }
+
+  // A different note on each of the first `voices` tracks, all started at once.
+  void WriteNotes(int32_t voices) {
+    for (int32_t t = 0; t < voices; ++t) {
+      machine_->tracks[t] = TrackParams{static_cast<uint8_t>(0x31 + 0x10 * (t % 5) + t % 12),
+                                        static_cast<uint8_t>(64 + 4 * t), 0};
+    }
+  }
+
+  RenderBank Bank() {
+    return RenderBank{machine_->voices, machine_->ActiveTracks(), phaseScale, &machine_->halfband,
+                      &machine_->dc};
+  }
+
+ private:
+  HostTiming timing_{};
+  Machine* machine_;
+};
+
+// Seconds per voice sample at the doubled rate, and seconds of audio per second of work.
+void SetRenderCounters(benchmark::State& state, int32_t voices) {
+  const double voiceSamples = static_cast<double>(voices) * kBlockFrames * 2;
+  state.counters["voice_sample"] = benchmark::Counter(
+      voiceSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["x_realtime"] = benchmark::Counter(
+      static_cast<double>(kBlockFrames) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void RenderVoices(benchmark::State& state, RenderPath path) {
+  if (!RenderPathAvailable(path)) {
+    state.SkipWithError("this CPU cannot run the path");
+    return;
+  }
+  const int32_t voices = static_cast<int32_t>(state.range(0));
+  BenchMachine m(voices);
+  m.WriteNotes(voices);
+  m->ApplyParameters();
+  m.Clear();
+  float out[kBlockFrames];
+  for (int32_t b = 0; b < kWarmUpBlocks; ++b) RenderBlock(path, m.Bank(), out, kBlockFrames);
+  const RenderBank bank = m.Bank();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(RenderBlock(path, bank, out, kBlockFrames));
+    benchmark::ClobberMemory();
+  }
+  SetRenderCounters(state, voices);
+}
+
+// No sounding voice: only the filters run. `tail` keeps a DC blocker tail decaying (as after a
+// note), otherwise the machine has been silent long enough for its filters to hold zeros.
+void RenderIdle(benchmark::State& state, RenderPath path, bool tail) {
+  if (!RenderPathAvailable(path)) {
+    state.SkipWithError("this CPU cannot run the path");
+    return;
+  }
+  BenchMachine m(16);
+  float out[kBlockFrames];
+  const RenderBank bank = m.Bank();
+  for (auto _ : state) {
+    if (tail) m->dc.prevOut = 1000.0f;
+    benchmark::DoNotOptimize(RenderBlock(path, bank, out, kBlockFrames));
+    benchmark::ClobberMemory();
+  }
+  state.counters["x_realtime"] = benchmark::Counter(
+      static_cast<double>(kBlockFrames) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void MachineRender(benchmark::State& state) {
+  const int32_t voices = static_cast<int32_t>(state.range(0));
+  BenchMachine m(voices);
+  m.WriteNotes(voices);
+  m->ApplyParameters();
+  m.Clear();
+  float out[kBlockFrames];
+  for (int32_t b = 0; b < kWarmUpBlocks; ++b) m->Render(out, kBlockFrames, 0);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(m->Render(out, kBlockFrames, 0));
+    benchmark::ClobberMemory();
+  }
+  SetRenderCounters(state, voices);
+}
+
+void RegenerateWavetable(benchmark::State& state) {
+  BenchMachine m(1);
+  int32_t seed = 0;
+  for (auto _ : state) {
+    m->seed = seed;
+    seed = (seed + 1) & 127;
+    m->RegenerateWavetable();
+    benchmark::DoNotOptimize(m->shared.wavetable.sample[0]);
+  }
+}
+
+// Notes, velocities and delays on all 16 tracks; `envelope` also moves Decay and Release.
+void ApplyParameters(benchmark::State& state, bool envelope) {
+  BenchMachine m(16);
+  for (auto _ : state) {
+    m.WriteNotes(16);
+    if (envelope) {
+      m->global.decay = 40;
+      m->global.release = 50;
+    }
+    m->ApplyParameters();
+    benchmark::ClobberMemory();
+  }
+}
+
+const int64_t kVoiceCounts[] = {1, 4, 8, 16};
+
+void VoiceArgs(benchmark::internal::Benchmark* b) {
+  for (int64_t v : kVoiceCounts) b->Arg(v);
+  b->ArgName("voices");
+}
+
+BENCHMARK_CAPTURE(RenderVoices, plain, RenderPath::kPlain)->Apply(VoiceArgs);
+BENCHMARK_CAPTURE(RenderVoices, sse2, RenderPath::kSse2)->Apply(VoiceArgs);
+BENCHMARK_CAPTURE(RenderVoices, avx2, RenderPath::kAvx2)->Apply(VoiceArgs);
+BENCHMARK(MachineRender)->Apply(VoiceArgs);
+BENCHMARK_CAPTURE(RenderIdle, plain_silent, RenderPath::kPlain, false);
+BENCHMARK_CAPTURE(RenderIdle, sse2_silent, RenderPath::kSse2, false);
+BENCHMARK_CAPTURE(RenderIdle, avx2_silent, RenderPath::kAvx2, false);
+BENCHMARK_CAPTURE(RenderIdle, plain_tail, RenderPath::kPlain, true);
+BENCHMARK_CAPTURE(RenderIdle, sse2_tail, RenderPath::kSse2, true);
+BENCHMARK_CAPTURE(RenderIdle, avx2_tail, RenderPath::kAvx2, true);
+BENCHMARK(RegenerateWavetable);
+BENCHMARK_CAPTURE(ApplyParameters, notes16, false);
+BENCHMARK_CAPTURE(ApplyParameters, notes16_envelope, true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

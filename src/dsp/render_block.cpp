@@ -1,0 +1,61 @@
+// The render path from voices to output frames, its plain definition and the choice of path.
+#include "dsp/render_block.h"
+
+#include "dsp/cpu_features.h"
+#include "dsp/mix.h"
+#include "dsp/voice_lanes.h"
+
+namespace {
+
+// The definition every other path is measured against: voice by voice, in order.
+bool RenderPlain(const RenderBank& bank, float* out, int32_t frames) {
+  if (frames <= 0) return false;
+  float mix[kBlockChunkSamples];
+  float single[kBlockChunkSamples];
+  bool sounding = false;
+  for (int32_t done = 0; done < frames;) {
+    const int32_t n = frames - done < kBlockChunkFrames ? frames - done : kBlockChunkFrames;
+    const int32_t m = n * kBlockOversampling;
+    // Voice 0 always plays, whatever the track count.
+    sounding |= bank.voices[0].RenderVoice(mix, m, bank.phaseScale);
+    for (int32_t t = 1; t < bank.tracks; ++t) {
+      sounding |= bank.voices[t].RenderVoice(single, m, bank.phaseScale);
+      MixAdd(mix, single, m);
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      out[done + j] = bank.dc->Process(bank.halfband->Process(mix[2 * j], mix[2 * j + 1]));
+    }
+    done += n;
+  }
+  return sounding;
+}
+
+}  // namespace
+
+bool RenderPathAvailable(RenderPath path) {
+  switch (path) {
+    case RenderPath::kPlain:
+      return true;
+#if defined(__SSE2__)
+    case RenderPath::kSse2:
+      return true;
+    case RenderPath::kAvx2:
+      return CpuHasAvx2();
+#endif
+    default:
+      return false;
+  }
+}
+
+RenderPath FastestRenderPath() {
+  if (RenderPathAvailable(RenderPath::kAvx2)) return RenderPath::kAvx2;
+  if (RenderPathAvailable(RenderPath::kSse2)) return RenderPath::kSse2;
+  return RenderPath::kPlain;
+}
+
+bool RenderBlock(RenderPath path, const RenderBank& bank, float* out, int32_t frames) {
+  if (path != RenderPath::kPlain && RenderPathAvailable(path) && LanesCanRender(bank)) {
+    return RenderLanes(path, bank, out, frames);
+  }
+  return RenderPlain(bank, out, frames);
+}

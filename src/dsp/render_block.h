@@ -1,0 +1,42 @@
+// The render path from voices to output frames: chunks of 8 frames, the voices at the doubled
+// rate, their sum in voice order, the half-band decimator and the DC blocker. For the machine.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/dc_blocker.h"
+#include "dsp/halfband.h"
+#include "dsp/voice.h"
+
+constexpr int32_t kBankVoices = 16;
+constexpr int32_t kBlockChunkFrames = 8;     // output frames per chunk; notes start on chunk edges
+constexpr int32_t kBlockOversampling = 2;    // voice samples per output frame
+constexpr int32_t kBlockChunkSamples = kBlockChunkFrames * kBlockOversampling;
+
+// Ways to compute the same floats. kPlain is the definition: each voice's RenderVoice in turn,
+// MixAdd, the filters frame by frame. The others render the sounding voices side by side in
+// SIMD lanes and must give identical output and voice state (the sign of an exact zero aside).
+enum class RenderPath : int32_t {
+  kPlain = 0,
+  kSse2 = 1,
+  kAvx2 = 2,
+};
+
+// What one render call reads and writes, all of it owned by the machine.
+struct RenderBank {
+  Voice* voices;      // kBankVoices of them, all reading the same VoiceShared
+  int32_t tracks;     // voices below this play, voice 0 always; 0..kBankVoices
+  double phaseScale;  // 2^32 / doubled rate
+  Halfband* halfband;
+  DcBlocker* dc;
+};
+
+// Whether this build and this CPU can run `path`; kPlain always.
+bool RenderPathAvailable(RenderPath path);
+
+// The quickest available path: AVX2 where the CPU has it, otherwise SSE2 (plain off x86).
+RenderPath FastestRenderPath();
+
+// Writes `frames` output samples and returns true when any voice sounded during the call.
+// A path that is not available renders as kPlain.
+bool RenderBlock(RenderPath path, const RenderBank& bank, float* out, int32_t frames);
