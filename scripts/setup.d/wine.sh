@@ -1,0 +1,19 @@
+# The Windows DLL's cross compiler (mingw-w64 for 32-bit x86), and 32-bit Wine with a virtual X
+# server and xdotool to test it. 32-bit Wine needs the i386 architecture, whose package lists are
+# fetched once it is added. Run as another user, what is missing is named and the DLL skipped.
+vornelle_windows_packages=(g++-mingw-w64-i686-posix wine wine32:i386 xvfb xauth xdotool)
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+    unset VORNELLE_APT_UPDATED
+  fi
+  need_packages "${vornelle_windows_packages[@]}"
+else
+  for vornelle_p in "${vornelle_windows_packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$vornelle_p" 2>/dev/null | grep -q "ok installed"; then
+      echo "not installed: $vornelle_p (the Windows DLL or its Wine tests are skipped without it)"
+    fi
+  done
+  unset vornelle_p
+fi
+unset vornelle_windows_packages

@@ -1,0 +1,370 @@
+/* A host of our own for the Windows DLL, run under Wine: loads it the way the modular host does,
+   reads the info record as 32-bit words and drives machines through all 19 operation slots. */
+#include <malloc.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include "host_calls.h"
+#include "ms_rand_probe.h"
+#include "scenario.h"
+
+static int failures = 0;
+
+#define CHECK(cond, ...)                         \
+  do {                                           \
+    if (!(cond)) {                               \
+      printf("FAIL %s:%d: ", __FILE__, __LINE__); \
+      printf(__VA_ARGS__);                       \
+      printf("\n");                              \
+      ++failures;                                \
+    }                                            \
+  } while (0)
+
+static const char* Text(const char* s) { return s ? s : "(null)"; }
+
+static int Load(const char* path, struct Library* lib) {
+  HMODULE dll = LoadLibraryA(path);
+  if (dll == NULL) {
+    printf("FAIL LoadLibraryA(%s): error %lu\n", path, (unsigned long)GetLastError());
+    return 0;
+  }
+  lib->getInfo = (const struct Info* (*)(void))(void*)GetProcAddress(dll, "GetInfo");
+  lib->createMachine = (Object(*)(void))(void*)GetProcAddress(dll, "CreateMachine");
+  if (lib->getInfo == NULL || lib->createMachine == NULL) {
+    printf("FAIL GetProcAddress: GetInfo %p, CreateMachine %p\n", (void*)lib->getInfo,
+           (void*)lib->createMachine);
+    return 0;
+  }
+  /* Only the plain names: no underscore or stdcall decoration. */
+  CHECK(GetProcAddress(dll, "_GetInfo") == NULL && GetProcAddress(dll, "GetInfo@0") == NULL &&
+            GetProcAddress(dll, "_CreateMachine") == NULL,
+        "decorated names are exported");
+  return 1;
+}
+
+/* The info record as the host reads it: fifteen 32-bit words, texts and tables as addresses. */
+static void CheckInfoWords(const struct Library* lib) {
+  struct ParamRow {
+    int32_t kind;
+    const char* name;
+    const char* description;
+    int32_t minValue, maxValue, noneValue, flags, defaultValue;
+  };
+  static const struct ParamRow expected[9] = {
+      {2, "Waveform", "Waveform", 0, 128, 255, 2, 0},
+      {2, "Strength", "Strength", 0, 128, 255, 2, 128},
+      {2, "Lowpass", "Lowpass", 2, 129, 255, 2, 129},
+      {2, "Shape", "Shape", 1, 128, 255, 2, 32},
+      {2, "Decay", "Decay", 0, 128, 255, 2, 32},
+      {2, "Release", "Release", 0, 127, 255, 2, 32},
+      {0, "Note", "Note", 1, 156, 0, 0, 0},
+      {2, "Velocity", "Trigger velocity", 0, 128, 255, 0, 128},
+      {2, "Delay", "Trigger delay", 0, 127, 255, 0, 0},
+  };
+  const uint32_t* w = (const uint32_t*)lib->getInfo();
+  const uint32_t* params;
+  int i;
+
+  CHECK((const void*)w == (const void*)lib->getInfo(), "GetInfo returns one record");
+  CHECK(w[0] == 1 && w[1] == 15 && w[2] == 0, "kind %lu, version %lu, flags %lu",
+        (unsigned long)w[0], (unsigned long)w[1], (unsigned long)w[2]);
+  CHECK(w[3] == 1 && w[4] == 16, "tracks %lu to %lu", (unsigned long)w[3], (unsigned long)w[4]);
+  CHECK(w[5] == 6 && w[6] == 3, "parameter counts %lu, %lu", (unsigned long)w[5],
+        (unsigned long)w[6]);
+  CHECK(w[8] == 0 && w[9] == 0, "no settings");
+  CHECK(strcmp((const char*)(uintptr_t)w[10], "kx vornelle") == 0, "name");
+  CHECK(strcmp((const char*)(uintptr_t)w[11], "vornelle") == 0, "short name");
+  CHECK(w[12] != 0 && ((const char*)(uintptr_t)w[12])[0] != 0, "author");
+  CHECK(strcmp((const char*)(uintptr_t)w[13], "About kx vornelle...") == 0, "commands");
+  CHECK(w[14] == 0, "extension");
+
+  params = (const uint32_t*)(uintptr_t)w[7];
+  for (i = 0; i < 9; ++i) {
+    const uint32_t* p = (const uint32_t*)(uintptr_t)params[i];
+    const struct ParamRow* e = &expected[i];
+    CHECK(i == 0 || params[i] != params[i - 1], "parameter %d has its own record", i);
+    CHECK((int32_t)p[0] == e->kind && strcmp((const char*)(uintptr_t)p[1], e->name) == 0 &&
+              strcmp((const char*)(uintptr_t)p[2], e->description) == 0 &&
+              (int32_t)p[3] == e->minValue && (int32_t)p[4] == e->maxValue &&
+              (int32_t)p[5] == e->noneValue && (int32_t)p[6] == e->flags &&
+              (int32_t)p[7] == e->defaultValue,
+          "parameter %d (%s)", i, e->name);
+  }
+}
+
+/* A machine as the host sets one up: timing, Initialise, track count, and parameter blocks
+   that hold "no value" everywhere until the host has something to say. */
+static Object NewMachine(const struct Library* lib, struct Timing* timing) {
+  Object obj = lib->createMachine();
+  uint8_t* tracks;
+  int t;
+  if (obj == NULL) return NULL;
+  Head(obj)[kHeadTiming] = (Word)timing;
+  CallInitialise(obj, 0x12345678);
+  CallSetTrackCount(obj, 1);
+  memset((uint8_t*)Head(obj)[kHeadGlobalParams], 255, 6);
+  tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
+  for (t = 0; t < 16; ++t) {
+    tracks[3 * t + 0] = 0;
+    tracks[3 * t + 1] = 255;
+    tracks[3 * t + 2] = 255;
+  }
+  return obj;
+}
+
+/* Every slot once with the argument count of its place in the table, and its result checked. */
+static void CallsEverySlot(const struct Library* lib) {
+  static float out[64];
+  struct Timing timing = {0, 0, 44100, 5512};
+  Object obj = NewMachine(lib, &timing);
+  uint8_t* global;
+  const char* text;
+  int slot;
+
+  CHECK(obj != NULL, "CreateMachine");
+  if (obj == NULL) return;
+  global = (uint8_t*)Head(obj)[kHeadGlobalParams];
+  CHECK((uint8_t*)Head(obj)[kHeadTrackParams] == global + 6, "track blocks follow the global block");
+  CHECK(Head(obj)[kHeadSettingValues] == 0, "settingValues is null");
+
+  CHECK(CallRender(obj, out, 64, 0) == 0, "a fresh machine renders silence");
+  memset(global, 255, 6);
+  global[3] = 64;
+  CallApplyParameters(obj);
+  CHECK(CallHostHookA(obj, 1, 2, 3, 4) == 0, "slot 5 returns false");
+  CallStopAll(obj);
+  CallHostHookB(obj, 7);
+  CallHostHookC(obj);
+  CallRunCommand(obj, 1);
+  CallRunCommand(obj, -1);
+  CallSetTrackCount(obj, 16);
+  CallHostHookD(obj, 11);
+  CHECK(CallHostHookE(obj, 12) == 0, "slot 12 returns false");
+  CallHostHookF(obj, 1, 2, 3);
+  CallHostHookG(obj, 14);
+  text = CallValueText(obj, 3, 64);
+  CHECK(text != NULL && strcmp(text, "2.00") == 0, "Shape 64 reads '%s'", Text(text));
+  text = CallValueText(obj, 5, 32);
+  CHECK(text != NULL && strcmp(text, "1.90 ms") == 0, "Release 32 reads '%s'", Text(text));
+  CHECK(CallValueText(obj, 8, 10) == NULL, "Delay has no text");
+  CHECK(CallHostHookH(obj) == 0, "slot 16 returns 0");
+  CHECK(CallHostHookI(obj, 1, 2, 3) == 0, "slot 17 returns false");
+  CallHostHookJ(obj);
+  CHECK(CallHostHookK(obj, 19) == -1, "slot 19 returns -1");
+  CHECK(CallRender(obj, out, 64, 0) == 0, "StopAll on silent voices stays silent");
+  CHECK(CallDestroy(obj, 1) == obj, "Destroy returns the object");
+
+  for (slot = 1; slot <= 19; ++slot) {
+    CHECK(stackRecord.calls[slot] > 0, "slot %d was called", slot);
+    CHECK(stackRecord.unbalanced[slot] == 0, "slot %d moved the stack pointer by %ld bytes", slot,
+          stackRecord.lastDelta[slot]);
+  }
+}
+
+/* The checker itself: a call with one word too many must show as 4 bytes left on the stack. */
+static void CatchesAMiscountedCall(const struct Library* lib) {
+  struct Timing timing = {0, 0, 44100, 5512};
+  Object obj = NewMachine(lib, &timing);
+  long delta;
+  if (obj == NULL) return;
+  delta = MiscountedCallDelta(obj);
+  CHECK(delta == -4, "a two-word call of a one-word slot moved ESP by %ld, not -4", delta);
+  CallDestroy(obj, 1);
+}
+
+/* Bytes in use on the runtime's heap, which the DLL shares with this host through msvcrt. */
+static long HeapInUse(void) {
+  _HEAPINFO entry;
+  long used = 0;
+  entry._pentry = NULL;
+  while (_heapwalk(&entry) == _HEAPOK) {
+    if (entry._useflag == _USEDENTRY) used += (long)entry._size;
+  }
+  return used;
+}
+
+/* Many machines alive at once, all ended through slot 1 with flags 1 as the host's delete does. */
+static void CreatesAndEndsMany(const struct Library* lib) {
+  enum { kAlive = 64, kRounds = 40 };
+  static Object alive[kAlive];
+  static float out[256];
+  struct Timing rates[2] = {{0, 0, 44100, 5512}, {0, 0, 48000, 6000}};
+  long before, after, kept, change;
+  Object spare;
+  int round, i;
+
+  /* Warm the heap up first, so its own bookkeeping does not count. */
+  spare = NewMachine(lib, &rates[0]);
+  CHECK(spare != NULL && CallDestroy(spare, 1) == spare, "first machine");
+  before = HeapInUse();
+  for (round = 0; round < kRounds; ++round) {
+    for (i = 0; i < kAlive; ++i) {
+      alive[i] = NewMachine(lib, &rates[i & 1]);
+      CHECK(alive[i] != NULL, "machine %d of round %d", i, round);
+      if (alive[i] == NULL) return;
+    }
+    for (i = 0; i < kAlive; ++i) {
+      uint8_t* tracks = (uint8_t*)Head(alive[i])[kHeadTrackParams];
+      tracks[0] = 0x4A;
+      tracks[1] = 128;
+      CallApplyParameters(alive[i]);
+      tracks[0] = 0;
+      CHECK(CallRender(alive[i], out, 256, 0) != 0, "machine %d sounds", i);
+    }
+    for (i = 0; i < kAlive; ++i) {
+      CHECK(CallDestroy(alive[i], 1) == alive[i], "Destroy returns machine %d", i);
+    }
+  }
+  after = HeapInUse();
+  change = after - before;
+  CHECK(change < 1024, "%d machines leave %ld bytes behind", kAlive * kRounds, change);
+
+  /* Flags 0 destroys without freeing: the storage stays the host's to release. */
+  spare = NewMachine(lib, &rates[0]);
+  before = HeapInUse();
+  CHECK(CallDestroy(spare, 0) == spare, "Destroy with flags 0 returns the object");
+  kept = HeapInUse();
+  CHECK(kept == before, "Destroy with flags 0 freed %ld bytes", before - kept);
+  free(spare);
+  CHECK(HeapInUse() < kept, "the storage was the runtime heap's");
+  printf("machines: %d created and ended, heap in use changed by %ld bytes\n",
+         kAlive * kRounds + 2, change);
+}
+
+/* The machine's generator against this runtime's rand() after srand(). */
+static void RandomMatchesTheRuntime(void) {
+  enum { kDraws = 1000 };
+  static const uint32_t seeds[] = {0, 1, 2, 77, 128, 254, 12345, 0x7FFFFFFFu, 0x80000000u,
+                                   0xFFFFFFFFu};
+  static int32_t ours[kDraws];
+  size_t s;
+  int i;
+  for (s = 0; s < sizeof seeds / sizeof seeds[0]; ++s) {
+    int mismatches = 0;
+    MsRandDraws(seeds[s], ours, kDraws);
+    srand(seeds[s]);
+    for (i = 0; i < kDraws; ++i) mismatches += rand() != ours[i];
+    CHECK(mismatches == 0, "seed %lu: %d of %d draws differ from rand()", (unsigned long)seeds[s],
+          mismatches, kDraws);
+  }
+  printf("rand: %d seeds, %d draws each, compared\n", (int)(sizeof seeds / sizeof seeds[0]),
+         kDraws);
+}
+
+static int StackSummary(void) {
+  long calls = 0, unbalanced = 0;
+  int slot;
+  for (slot = 1; slot <= 19; ++slot) {
+    calls += stackRecord.calls[slot];
+    unbalanced += stackRecord.unbalanced[slot];
+    CHECK(stackRecord.unbalanced[slot] == 0, "slot %d moved the stack pointer by %ld bytes", slot,
+          stackRecord.lastDelta[slot]);
+  }
+  printf("stack: %ld slot calls checked, %ld unbalanced\n", calls, unbalanced);
+  return unbalanced == 0;
+}
+
+/* The About box, watched from a second thread while RunCommand(0) blocks the first. */
+static const char kAboutCaption[] = "About kx vornelle";
+
+struct AboutSeen {
+  volatile LONG found;
+  char caption[64];
+  char text[64];
+  char buttonText[32];
+  int buttons;
+};
+static struct AboutSeen seen;
+
+static BOOL CALLBACK CollectChild(HWND child, LPARAM unused) {
+  char cls[32], text[64];
+  (void)unused;
+  GetClassNameA(child, cls, sizeof cls);
+  GetWindowTextA(child, text, sizeof text);
+  if (lstrcmpiA(cls, "Button") == 0) {
+    ++seen.buttons;
+    lstrcpynA(seen.buttonText, text, sizeof seen.buttonText);
+  } else if (lstrcmpiA(cls, "Static") == 0 && text[0] != 0) {
+    lstrcpynA(seen.text, text, sizeof seen.text);
+  }
+  return TRUE;
+}
+
+static DWORD WINAPI WatchForTheBox(LPVOID unused) {
+  int tries;
+  (void)unused;
+  for (tries = 0; tries < 600; ++tries) {
+    HWND box = FindWindowA(NULL, kAboutCaption);
+    if (box != NULL && IsWindowVisible(box)) {
+      GetWindowTextA(box, seen.caption, sizeof seen.caption);
+      EnumChildWindows(box, CollectChild, 0);
+      InterlockedExchange(&seen.found, 1);
+      printf("about: window up\n");
+      fflush(stdout);
+      return 0;
+    }
+    Sleep(100);
+  }
+  return 1;
+}
+
+static void ShowsTheAboutBox(const struct Library* lib) {
+  struct Timing timing = {0, 0, 44100, 5512};
+  Object obj = NewMachine(lib, &timing);
+  HANDLE watcher;
+  int i;
+  if (obj == NULL) return;
+  watcher = CreateThread(NULL, 0, WatchForTheBox, NULL, 0, NULL);
+  CallRunCommand(obj, 0);
+  CHECK(seen.found, "RunCommand(0) returned before its box was seen");
+  printf("about: RunCommand returned\n");
+  WaitForSingleObject(watcher, INFINITE);
+  CloseHandle(watcher);
+  printf("about: caption '%s', text '", seen.caption);
+  for (i = 0; seen.text[i] != 0; ++i) printf(seen.text[i] == '\n' ? "\\n" : "%c", seen.text[i]);
+  printf("', %d button(s) '%s'\n", seen.buttons, seen.buttonText);
+  CHECK(strcmp(seen.caption, kAboutCaption) == 0, "caption '%s'", seen.caption);
+  CHECK(strcmp(seen.text, "kx vornelle v1.0\n\n") == 0, "text '%s'", seen.text);
+  CHECK(seen.buttons == 1 && strcmp(seen.buttonText, "OK") == 0, "%d buttons, '%s'", seen.buttons,
+        seen.buttonText);
+  CHECK(FindWindowA(NULL, kAboutCaption) == NULL, "the box is gone after RunCommand returns");
+  CallDestroy(obj, 1);
+}
+
+int main(int argc, char** argv) {
+  struct Library lib;
+  const char* mode = argc >= 3 ? argv[1] : "";
+  /* Unbuffered: the watcher thread's lines stay in order, and no buffer appears on the heap
+     in the middle of a measurement. */
+  setvbuf(stdout, NULL, _IONBF, 0);
+  if (!Load(argc >= 3 ? argv[2] : "", &lib) || argc < 3) {
+    printf("usage: %s check|render|about DLL [OUT]\n", argv[0]);
+    return 2;
+  }
+  if (strcmp(mode, "check") == 0) {
+    CheckInfoWords(&lib);
+    CallsEverySlot(&lib);
+    CatchesAMiscountedCall(&lib);
+    CreatesAndEndsMany(&lib);
+    RandomMatchesTheRuntime();
+  } else if (strcmp(mode, "render") == 0 && argc == 4) {
+    FILE* out = fopen(argv[3], "wb");
+    CHECK(out != NULL, "cannot write %s", argv[3]);
+    if (out != NULL) {
+      CHECK(RenderScenario(&lib, out) == 0, "the scenario could not create a machine");
+      CHECK(fclose(out) == 0, "writing %s", argv[3]);
+    }
+  } else if (strcmp(mode, "about") == 0) {
+    ShowsTheAboutBox(&lib);
+  } else {
+    printf("usage: %s check|render|about DLL [OUT]\n", argv[0]);
+    return 2;
+  }
+  StackSummary();
+  printf("wine_host %s: %d failures\n", mode, failures);
+  fflush(stdout);
+  return failures == 0 ? 0 : 1;
+}
