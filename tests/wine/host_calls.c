@@ -3,15 +3,20 @@
 #include "host_calls.h"
 
 #if defined(_WIN32) && defined(__i386__)
+#include <malloc.h>
 #define OP __thiscall
 /* Built at -O0 with a frame pointer (see CMakeLists.txt), so the compiler's own view of ESP is
    the same before and after a call and an unbalanced callee cannot derail this function. */
 #define STACK_CHECKED 1
 #define READ_SP(v) __asm__ __volatile__("movl %%esp, %0" : "=r"(v) : : "memory")
+/* The host's compiler keeps ESP only 4-byte aligned: each call moves it on by one more word,
+   so every alignment modulo 16 reaches the DLL's SSE2 code (built here with a 4-byte boundary). */
+#define SKEW_STACK() ((void)*(volatile char*)alloca(4 * (stackRecord.skew++ % 4) + 1))
 #else
 #define OP
 #define STACK_CHECKED 0
 #define READ_SP(v) ((v) = 0)
+#define SKEW_STACK() ((void)0)
 #endif
 
 struct StackRecord stackRecord;
@@ -28,6 +33,7 @@ static void* Slot(Object obj, int index) {
 static void Note(int slot, uintptr_t before, uintptr_t after) {
   long delta = (long)after - (long)before;
   ++stackRecord.calls[slot];
+  stackRecord.alignments |= 1u << (before % 16 / 4);
   if (delta != 0) {
     ++stackRecord.unbalanced[slot];
     stackRecord.lastDelta[slot] = delta;
@@ -38,6 +44,7 @@ static void Note(int slot, uintptr_t before, uintptr_t after) {
 #define CHECKED_CALL(S, TYPE, ...)   \
   TYPE fn = (TYPE)Slot(obj, S);      \
   uintptr_t before, after;           \
+  SKEW_STACK();                      \
   READ_SP(before);                   \
   __VA_ARGS__;                       \
   READ_SP(after);                    \

@@ -69,6 +69,8 @@ struct StackRecord {
   long calls[20];
   long unbalanced[20];
   long lastDelta[20]; /* bytes the callee popped beyond (+) or short of (-) the host's count */
+  unsigned alignments; /* bit k: some call was made with ESP = 4k modulo 16 */
+  unsigned skew;
 };
 extern struct StackRecord stackRecord;
 

@@ -349,6 +349,8 @@ int main(int argc, char** argv) {
     CallsEverySlot(&lib);
     CatchesAMiscountedCall(&lib);
     CreatesAndEndsMany(&lib);
+    CHECK(stackRecord.alignments == 0xF, "slots were called only at ESP alignments %#x modulo 16",
+          stackRecord.alignments);
     RandomMatchesTheRuntime();
   } else if (strcmp(mode, "render") == 0 && argc == 4) {
     FILE* out = fopen(argv[3], "wb");
