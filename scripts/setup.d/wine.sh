@@ -3,7 +3,7 @@
 # fetched once it is added. Run as another user, what is missing is named and the DLL skipped.
 vornelle_windows_packages=(g++-mingw-w64-i686-posix wine wine32:i386 xvfb xauth xdotool)
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if ! dpkg --print-foreign-architectures | grep -x i386 >/dev/null; then
     dpkg --add-architecture i386
     unset VORNELLE_APT_UPDATED
   fi
