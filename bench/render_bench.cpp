@@ -2,8 +2,10 @@
 // voices, idle Render, RegenerateWavetable and ApplyParameters with notes on 16 tracks.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "dsp/render_block.h"
 #include "exports/exports.h"
@@ -148,24 +150,31 @@ void ApplyParameters(benchmark::State& state, bool envelope) {
 
 const int64_t kVoiceCounts[] = {1, 4, 8, 16};
 
+// The fastest of the repetitions (--benchmark_repetitions=N): on a shared machine the other
+// loads only ever add time.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 void VoiceArgs(benchmark::internal::Benchmark* b) {
   for (int64_t v : kVoiceCounts) b->Arg(v);
   b->ArgName("voices");
+  b->ComputeStatistics("min", Fastest);
 }
+
+void Single(benchmark::internal::Benchmark* b) { b->ComputeStatistics("min", Fastest); }
 
 BENCHMARK_CAPTURE(RenderVoices, plain, RenderPath::kPlain)->Apply(VoiceArgs);
 BENCHMARK_CAPTURE(RenderVoices, sse2, RenderPath::kSse2)->Apply(VoiceArgs);
 BENCHMARK_CAPTURE(RenderVoices, avx2, RenderPath::kAvx2)->Apply(VoiceArgs);
 BENCHMARK(MachineRender)->Apply(VoiceArgs);
-BENCHMARK_CAPTURE(RenderIdle, plain_silent, RenderPath::kPlain, false);
-BENCHMARK_CAPTURE(RenderIdle, sse2_silent, RenderPath::kSse2, false);
-BENCHMARK_CAPTURE(RenderIdle, avx2_silent, RenderPath::kAvx2, false);
-BENCHMARK_CAPTURE(RenderIdle, plain_tail, RenderPath::kPlain, true);
-BENCHMARK_CAPTURE(RenderIdle, sse2_tail, RenderPath::kSse2, true);
-BENCHMARK_CAPTURE(RenderIdle, avx2_tail, RenderPath::kAvx2, true);
-BENCHMARK(RegenerateWavetable);
-BENCHMARK_CAPTURE(ApplyParameters, notes16, false);
-BENCHMARK_CAPTURE(ApplyParameters, notes16_envelope, true);
+BENCHMARK_CAPTURE(RenderIdle, plain_silent, RenderPath::kPlain, false)->Apply(Single);
+BENCHMARK_CAPTURE(RenderIdle, sse2_silent, RenderPath::kSse2, false)->Apply(Single);
+BENCHMARK_CAPTURE(RenderIdle, avx2_silent, RenderPath::kAvx2, false)->Apply(Single);
+BENCHMARK_CAPTURE(RenderIdle, plain_tail, RenderPath::kPlain, true)->Apply(Single);
+BENCHMARK_CAPTURE(RenderIdle, sse2_tail, RenderPath::kSse2, true)->Apply(Single);
+BENCHMARK_CAPTURE(RenderIdle, avx2_tail, RenderPath::kAvx2, true)->Apply(Single);
+BENCHMARK(RegenerateWavetable)->Apply(Single);
+BENCHMARK_CAPTURE(ApplyParameters, notes16, false)->Apply(Single);
+BENCHMARK_CAPTURE(ApplyParameters, notes16_envelope, true)->Apply(Single);
 
 }  // namespace
 

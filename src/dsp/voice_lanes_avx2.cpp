@@ -155,15 +155,21 @@ int32_t RenderRun(VoiceLanes& lanes, const LaneSettings& s, LaneOutput& out) {
   while (done < s.samples) {
     const int32_t count =
         s.samples - done < kBlockChunkSamples ? s.samples - done : kBlockChunkSamples;
+    // The phases first, so that the first reads take their indices from memory.
     for (int32_t i = 0; i < count; ++i) {
 #pragma GCC unroll 4
       for (int32_t g = 0; g < kGroups; ++g) {
         V::Store(phases[i] + g * V::kWidth, phase[g]);
+        phase[g] = V::Add(phase[g], increment[g]);
+      }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+#pragma GCC unroll 4
+      for (int32_t g = 0; g < kGroups; ++g) {
         const Int s1 = Interpolate<V>(s.table, phases[i] + g * V::kWidth);
         // s1 * 4096 * shape + 2^31 modulo 2^32.
         V::Store(positions[i] + g * V::kWidth,
                  V::Xor(V::template ShiftLeft<12>(V::MulAddWords(s1, shape)), middle));
-        phase[g] = V::Add(phase[g], increment[g]);
       }
       const __m256d at = _mm256_set1_pd(done + i);
 #pragma GCC unroll 4
