@@ -7,6 +7,7 @@ static_assert(kVoices == kBankVoices && kChunkFrames == kBlockChunkFrames &&
               kOversampling == kBlockOversampling);
 
 bool HOST_CALL Machine::Render(float* out, int32_t frames, HostWord /*unused*/) {
-  const RenderBank bank{voices, ActiveTracks(), phaseScale, &halfband, &dc};
+  const RenderBank bank{voices, ActiveTracks(), phaseScale.load(std::memory_order_relaxed),
+                        &halfband, &dc};
   return RenderBlock(FastestRenderPath(), bank, out, frames);
 }
