@@ -51,6 +51,10 @@ void FilterSilence(int32_t n, Halfband& hb, DcBlocker& dc, float* out) {
   }
   const float coef = dc.coef;
   float prev = dc.prevOut;
+  if (prev == 0.0f && coef - coef == 0.0f) {  // a finite coefficient keeps a zero at zero
+    for (; j < n; ++j) out[j] = 0.0f;
+    return;
+  }
   for (; j < n; ++j) {
     prev = coef * prev;
     out[j] = prev;
