@@ -1,0 +1,14 @@
+// A control port's float as the byte the machine's parameter receives.
+#include "control_value.h"
+
+#include <cmath>
+
+int32_t ControlValue(float value, const ParameterSpec& spec, int32_t previous) {
+  if (std::isnan(value)) return previous;
+  // In double, where adding one half to a float is exact (in float, 0.49999997f + 0.5f
+  // would round up to 1).
+  const double v = value;
+  if (v <= spec.minValue) return spec.minValue;
+  if (v >= spec.maxValue) return spec.maxValue;
+  return static_cast<int32_t>(std::floor(v + 0.5));
+}

@@ -1,0 +1,12 @@
+// A control port's float as the byte the machine's parameter receives.
+// The ports carry floats; the machine's parameters are integers within their table's range.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_types.h"
+
+// `value` rounded to the nearest integer (halves upward) and held inside the parameter's
+// minimum and maximum; infinities land on the nearer end. NaN carries no value and gives
+// `previous` back.
+int32_t ControlValue(float value, const ParameterSpec& spec, int32_t previous);

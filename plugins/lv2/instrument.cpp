@@ -1,0 +1,131 @@
+// The LV2 instrument's audio work: control ports and MIDI into machine writes, and renders.
+#include "instrument.h"
+
+#include <new>
+
+#include "control_value.h"
+#include "exports/exports.h"
+#include "lv2/atom/util.h"
+#include "lv2/midi/midi.h"
+#include "machine/machine.h"
+
+namespace {
+constexpr uint32_t kShortMessage = 3;  // status and two data bytes: every message that plays
+}  // namespace
+
+bool Instrument::Create(int32_t sampleRate, LV2_URID midiEventType) {
+  machine = static_cast<Machine*>(CreateMachine());
+  if (machine == nullptr) return false;
+  timing = HostTiming{0, 0, sampleRate, kSamplesPerTick};
+  midiEvent = midiEventType;
+  for (const float*& c : controls) c = nullptr;
+  events = nullptr;
+  out = nullptr;
+  Activate();
+  return true;
+}
+
+void Instrument::Destroy() {
+  machine->Destroy(kDestroyFree);
+  machine = nullptr;
+}
+
+void Instrument::Activate() {
+  // Destroy without bit 0 ends the object and keeps its storage for the fresh one.
+  machine->Destroy(0);
+  new (static_cast<void*>(machine)) Machine();
+  machine->timing = &timing;
+  machine->Initialise(0);
+  machine->SetTrackCount(kInstrumentTracks);
+  player.Init(GetInfo()->params, kInstrumentTracks, kSamplesPerTick);
+  for (int32_t& v : sent) v = kNotSent;
+}
+
+void Instrument::Run(uint32_t frames) {
+  done = 0;
+  SendControls();
+  LV2_ATOM_SEQUENCE_FOREACH(events, ev) {
+    if (ev->body.type != midiEvent) continue;
+    const uint8_t* message = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body));
+    // Only a message that plays splits the render: the rest leave the sound as it would be.
+    if (!Plays(message, ev->body.size)) continue;
+    // Events come in time order; one out of order or past the end is taken where we are.
+    const int64_t t = ev->time.frames;
+    RenderTo(t <= done ? done : (t >= frames ? frames : static_cast<uint32_t>(t)));
+    Midi(message);
+  }
+  RenderTo(frames);
+}
+
+// Control ports hold one value for the whole run; only a changed value reaches the machine,
+// so the wave is regenerated only when Waveform, Strength or Lowpass really moves.
+void Instrument::SendControls() {
+  for (uint32_t i = 0; i < kControlPorts; ++i) {
+    const ParameterSpec& spec = kParamSpecs[i];
+    const int32_t previous = sent[i] == kNotSent ? spec.defaultValue : sent[i];
+    const int32_t v = ControlValue(*controls[i], spec, previous);
+    if (v == sent[i]) continue;
+    player.SetGlobal(static_cast<int32_t>(i), static_cast<uint8_t>(v));
+    sent[i] = v;
+  }
+}
+
+bool Instrument::Plays(const uint8_t* message, uint32_t size) {
+  if (size != kShortMessage || (message[1] | message[2]) & 0x80) return false;
+  switch (message[0] & 0xF0) {
+    case LV2_MIDI_MSG_NOTE_ON:
+    case LV2_MIDI_MSG_NOTE_OFF:
+      return true;
+    case LV2_MIDI_MSG_CONTROLLER:
+      return message[1] == LV2_MIDI_CTL_ALL_NOTES_OFF || message[1] == LV2_MIDI_CTL_ALL_SOUNDS_OFF;
+    default:
+      return false;
+  }
+}
+
+void Instrument::Midi(const uint8_t* message) {
+  const int32_t channel = message[0] & 0x0F;
+  switch (message[0] & 0xF0) {
+    case LV2_MIDI_MSG_NOTE_ON:
+      player.NoteOn(channel, message[1], message[2], 0);
+      break;
+    case LV2_MIDI_MSG_NOTE_OFF:
+      player.NoteOff(channel, message[1], 0);
+      break;
+    default:
+      StopAll();
+      break;  // all notes off, all sound off
+  }
+}
+
+// Every held note ends. The writes gathered so far reach the machine first, so StopAll's note
+// offs replace the notes among them; events later in the same frame still play.
+void Instrument::StopAll() {
+  player.ReleaseAll(0);
+  Flush();
+  machine->StopAll();
+}
+
+// The player's writes into the machine's blocks, applied; then a new tick for the next writes.
+void Instrument::Flush() {
+  *machine->globalParams = player.global;
+  for (int32_t t = 0; t < kInstrumentTracks; ++t) machine->trackParams[t] = player.tracks[t];
+  machine->ApplyParameters();
+  player.BeginTick();
+}
+
+void Instrument::RenderTo(uint32_t end) {
+  while (done < end) {
+    // A note that ended in the tick it started in gets its note off with the next tick: that
+    // tick starts one render chunk later, so the note sounds for one chunk.
+    const bool offsWaiting = player.OffsWaiting();
+    Flush();
+    uint32_t stop = end;
+    if (offsWaiting && end - done > static_cast<uint32_t>(kChunkFrames)) stop = done + kChunkFrames;
+    float* block = out + done;
+    const int32_t n = static_cast<int32_t>(stop - done);
+    machine->Render(block, n, 0);
+    for (int32_t i = 0; i < n; ++i) block[i] *= kOutputScale;
+    done = stop;
+  }
+}

@@ -1,0 +1,54 @@
+// The LV2 instrument's audio work: control ports and MIDI into the machine's parameter writes,
+// and renders between event frames. One per plug-in instance; Run allocates and locks nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_types.h"
+#include "lv2/atom/atom.h"
+#include "lv2/urid/urid.h"
+#include "lv2_ports.h"
+#include "player/note_player.h"
+
+class Machine;
+
+constexpr int32_t kInstrumentTracks = 16;        // one track per voice, all of them in use
+constexpr float kOutputScale = 1.0f / 32768.0f;  // the machine's +-32768 full scale onto +-1.0
+// The plug-in has no ticks. The stretch between two event frames acts as one, every event
+// enters it at offset 0, and the tick length is 0: whatever Delay byte is written, its
+// countdown is Delay * 0 * 2 / 128 = 0, so a note starts at the start of the next Render,
+// which begins at its event's frame.
+constexpr int32_t kSamplesPerTick = 0;
+constexpr int32_t kNotSent = -1;  // a control the machine has not received since activation
+
+struct Instrument {
+  // Takes the machine's storage from CreateMachine and activates; false when the heap refuses.
+  bool Create(int32_t sampleRate, LV2_URID midiEventType);
+  void Destroy();
+  // A machine with no history: constructed afresh in its storage, initialised at the sample
+  // rate, all 16 voices in use; every track free; every control sent again at the next run.
+  void Activate();
+  // `frames` frames into `out`, reading the control ports and the MIDI sequence.
+  void Run(uint32_t frames);
+
+  // The host's buffers, as connect_port hands them over.
+  const float* controls[kControlPorts];
+  const LV2_Atom_Sequence* events;
+  float* out;
+
+  Machine* machine;
+  HostTiming timing;  // the host's record the machine reads; owned here
+  NotePlayer player;  // holds the writes the machine has not received yet
+  LV2_URID midiEvent;
+  int32_t sent[kControlPorts];  // each control's value as the machine last received it
+  uint32_t done;                // frames of the current run rendered so far
+
+ private:
+  void SendControls();
+  // Note on, note off, all notes off and all sound off, with data bytes below 128.
+  static bool Plays(const uint8_t* message, uint32_t size);
+  void Midi(const uint8_t* message);
+  void StopAll();
+  void Flush();
+  void RenderTo(uint32_t end);
+};

@@ -1,0 +1,53 @@
+// A control port's float as the parameter byte: rounded to the nearest integer, held inside
+// the parameter's range, NaN leaving the previous value.
+#include "control_value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "machine/param_table.h"
+
+namespace {
+
+struct Row {
+  ParamIndex param;
+  float value;
+  int32_t previous;
+  int32_t expected;
+  const char* why;
+};
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+const Row kRows[] = {
+    {kParamWaveform, 5.0f, 0, 5, "a whole number passes as it is"},
+    {kParamWaveform, 5.4999995f, 0, 5, "just below a half rounds down"},
+    {kParamWaveform, 5.5f, 0, 6, "a half rounds up"},
+    {kParamWaveform, 0.49999997f, 9, 0,
+     "the float below 0.5 rounds down (0.49999997 + 0.5 is 1 in float)"},
+    {kParamWaveform, 127.6f, 0, 128, "rounding up onto the maximum"},
+    {kParamWaveform, 128.4f, 0, 128, "rounding down onto the maximum"},
+    {kParamWaveform, 300.0f, 0, 128, "above the range: the maximum"},
+    {kParamWaveform, -0.4f, 7, 0, "a small negative rounds to the minimum 0"},
+    {kParamWaveform, -50.0f, 7, 0, "below the range: the minimum"},
+    {kParamLowpass, 0.0f, 100, 2, "Lowpass starts at 2"},
+    {kParamLowpass, 1.6f, 100, 2, "Lowpass 1.6 is below its minimum"},
+    {kParamLowpass, 129.0f, 2, 129, "Lowpass ends at 129"},
+    {kParamLowpass, 200.0f, 2, 129, "Lowpass above 129: 129"},
+    {kParamShape, 0.0f, 32, 1, "Shape starts at 1"},
+    {kParamRelease, 128.0f, 32, 127, "Release ends at 127, below Decay's 128"},
+    {kParamDecay, 128.0f, 32, 128, "Decay ends at 128"},
+    {kParamStrength, kInf, 3, 128, "infinity: the maximum"},
+    {kParamStrength, -kInf, 3, 0, "minus infinity: the minimum"},
+    {kParamStrength, std::nanf(""), 77, 77, "NaN carries no value: the previous one stays"},
+};
+
+TEST(ControlValue, RoundsAndClampsToTheParameterRange) {
+  for (const Row& r : kRows) {
+    EXPECT_EQ(ControlValue(r.value, kParamSpecs[r.param], r.previous), r.expected) << r.why;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// A JACK client for the jalv test: plays MIDI note 57 at full velocity into an LV2 host's
+// instrument, records what the instrument sends back and checks its level and pitch.
+// Exit 0 when it sounds at 220 Hz, 1 when it sounds wrong or not at all, 77 when no JACK
+// server can be joined.
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSkip = 77;
+constexpr unsigned char kKey = 57;  // the machine's octave 4, semitone 10: 220 Hz
+constexpr double kExpectedHz = 220.0;
+constexpr double kPitchTolerance = 0.01;  // 1 %: zero crossings over half a second
+constexpr float kLeastPeak = 0.2f;        // one voice at velocity 127 swings about +-0.5
+constexpr float kSoundThreshold = 0.01f;  // where the note's sound is taken to begin
+constexpr double kRecordSeconds = 1.5;
+constexpr double kMeasureSeconds = 0.5;
+constexpr int kWaitSteps = 200;  // 50 ms each: ten seconds for ports and recording
+
+struct Probe {
+  jack_port_t* notes = nullptr;
+  jack_port_t* sound = nullptr;
+  std::vector<float> recording;
+  size_t recorded = 0;
+  bool noteSent = false;
+  std::atomic<bool> armed{false};
+  std::atomic<bool> full{false};
+};
+
+int Process(jack_nframes_t frames, void* data) {
+  Probe* p = static_cast<Probe*>(data);
+  void* midi = jack_port_get_buffer(p->notes, frames);
+  jack_midi_clear_buffer(midi);
+  const float* in = static_cast<const float*>(jack_port_get_buffer(p->sound, frames));
+  if (!p->armed.load() || p->full.load()) return 0;
+  if (!p->noteSent) {
+    const unsigned char on[3] = {0x90, kKey, 127};
+    jack_midi_event_write(midi, 0, on, sizeof on);
+    p->noteSent = true;
+  }
+  for (jack_nframes_t i = 0; i < frames && p->recorded < p->recording.size(); ++i) {
+    p->recording[p->recorded++] = in[i];
+  }
+  if (p->recorded == p->recording.size()) p->full.store(true);
+  return 0;
+}
+
+bool WaitFor(const std::atomic<bool>& flag) {
+  for (int i = 0; i < kWaitSteps && !flag.load(); ++i) usleep(50000);
+  return flag.load();
+}
+
+// Upward zero crossings, placed between samples by straight-line interpolation.
+double Pitch(const std::vector<float>& x, size_t from, size_t to, double rate) {
+  double first = -1.0;
+  double last = -1.0;
+  int crossings = 0;
+  for (size_t i = from + 1; i < to; ++i) {
+    if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
+      const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+      if (first < 0.0) first = t;
+      last = t;
+      ++crossings;
+    }
+  }
+  if (crossings < 2) return 0.0;
+  return (crossings - 1) * rate / (last - first);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s HOST_CLIENT_NAME\n", argv[0]);
+    return 2;
+  }
+  const std::string host = argv[1];
+  jack_status_t status;
+  jack_client_t* client = jack_client_open("vornelle_probe", JackNoStartServer, &status);
+  if (client == nullptr) {
+    std::printf("SKIP: no JACK server to join (status 0x%x)\n", static_cast<unsigned>(status));
+    return kSkip;
+  }
+  Probe p;
+  const double rate = jack_get_sample_rate(client);
+  p.recording.assign(static_cast<size_t>(kRecordSeconds * rate), 0.0f);
+  p.notes = jack_port_register(client, "notes", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  p.sound = jack_port_register(client, "sound", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+  jack_set_process_callback(client, Process, &p);
+  if (p.notes == nullptr || p.sound == nullptr || jack_activate(client) != 0) {
+    std::printf("SKIP: the probe cannot take part in the JACK graph\n");
+    jack_client_close(client);
+    return kSkip;
+  }
+
+  const std::string midiIn = host + ":midi_in";
+  const std::string out = host + ":out";
+  bool connected = false;
+  for (int i = 0; i < kWaitSteps && !connected; ++i) {
+    connected = jack_port_by_name(client, midiIn.c_str()) != nullptr &&
+                jack_port_by_name(client, out.c_str()) != nullptr;
+    if (!connected) usleep(50000);
+  }
+  if (!connected || jack_connect(client, jack_port_name(p.notes), midiIn.c_str()) != 0 ||
+      jack_connect(client, out.c_str(), jack_port_name(p.sound)) != 0) {
+    // The server runs and the host was started: a host without the ports has not loaded the
+    // plug-in, which is a failure, not a reason to skip.
+    std::printf("FAIL: %s's ports %s and %s did not appear\n", host.c_str(), midiIn.c_str(),
+                out.c_str());
+    jack_client_close(client);
+    return 1;
+  }
+  p.armed.store(true);
+  const bool full = WaitFor(p.full);
+  jack_deactivate(client);
+  jack_client_close(client);
+  if (!full) {
+    std::printf("FAIL: the recording did not fill within ten seconds\n");
+    return 1;
+  }
+
+  size_t onset = 0;
+  while (onset < p.recorded && std::fabs(p.recording[onset]) < kSoundThreshold) ++onset;
+  const size_t window = static_cast<size_t>(kMeasureSeconds * rate);
+  if (onset + window > p.recorded) {
+    std::printf("FAIL: no sound came back from %s\n", host.c_str());
+    return 1;
+  }
+  float peak = 0.0f;
+  for (size_t i = onset; i < onset + window; ++i) peak = std::fmax(peak, std::fabs(p.recording[i]));
+  const double hz = Pitch(p.recording, onset, onset + window, rate);
+  std::printf("%s played note %d at %.0f Hz: peak %.3f, pitch %.2f Hz (expected %.0f Hz)\n",
+              host.c_str(), kKey, rate, peak, hz, kExpectedHz);
+  if (peak < kLeastPeak || std::fabs(hz - kExpectedHz) > kPitchTolerance * kExpectedHz) {
+    std::printf("FAIL: the note sounds wrong\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# jalv, a second real LV2 host, plays the built bundle on a JACK server with the dummy driver;
+# a small JACK client sends it a note and checks what comes back.
+#   jalv_test.sh PROBE LV2_PATH
+# Exits 77 (skipped) with a message where jackd or jalv is missing or cannot start.
+set -u
+probe=$1
+export LV2_PATH=$2
+for tool in jackd jack_wait jalv; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (Debian: jackd2, jalv)"
+    exit 77
+  fi
+done
+
+# A server of our own, by a name no other test or user shares; nothing starts one by itself.
+server="vornelle-test-$$"
+export JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1
+work=$(mktemp -d)
+jackd_pid=""
+jalv_pid=""
+cleanup() {
+  exec 3>&- 2>/dev/null
+  [ -n "$jalv_pid" ] && kill "$jalv_pid" 2>/dev/null
+  [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+jackd_pid=$!
+if ! jack_wait -s "$server" -w -t 10 >/dev/null 2>&1; then
+  echo "SKIP: a JACK server with the dummy driver does not start here:"
+  cat "$work/jackd.log"
+  exit 77
+fi
+
+# jalv reads commands from its standard input and quits at its end: keep it open.
+mkfifo "$work/commands"
+jalv -n vornelle -c strength=0 urn:kx:vornelle <"$work/commands" >"$work/jalv.log" 2>&1 &
+jalv_pid=$!
+exec 3>"$work/commands"
+
+"$probe" vornelle
+status=$?
+if [ "$status" -ne 0 ]; then
+  echo "--- jalv:"
+  cat "$work/jalv.log"
+  echo "--- jackd:"
+  cat "$work/jackd.log"
+fi
+exit "$status"

@@ -1,0 +1,144 @@
+// The bundle as a host reads it through lilv: found on LV2_PATH in the build, an instrument that
+// requires urid:map, the machine's six global parameters as integer control ports with their
+// names, ranges and defaults, one MIDI input and one mono output; instantiation and its refusals.
+#include <gtest/gtest.h>
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/urid/urid.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "lv2_ports.h"
+#include "machine/param_table.h"
+#include "test_host.h"
+
+namespace {
+
+class PluginDescription : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("LV2_PATH"), nullptr) << "the tests find the bundle through LV2_PATH";
+    ASSERT_NE(w.plugin, nullptr) << kPluginUri << " is not on LV2_PATH " << std::getenv("LV2_PATH");
+  }
+  bool PortIs(const LilvPort* port, const char* classUri) {
+    LilvNode* c = w.Uri(classUri);
+    const bool is = lilv_port_is_a(w.plugin, port, c);
+    lilv_node_free(c);
+    return is;
+  }
+  TestWorld& w = TestWorld::Get();
+};
+
+TEST_F(PluginDescription, ComesFromTheBundleInTheBuild) {
+  const LilvNode* bundle = lilv_plugin_get_bundle_uri(w.plugin);
+  char* path = lilv_file_uri_parse(lilv_node_as_uri(bundle), nullptr);
+  EXPECT_EQ(std::string(path), std::string(VORNELLE_LV2_BUNDLE_DIR) + "/");
+  lilv_free(path);
+  LilvNode* name = lilv_plugin_get_name(w.plugin);
+  EXPECT_STREQ(lilv_node_as_string(name), "kx vornelle");
+  lilv_node_free(name);
+}
+
+TEST_F(PluginDescription, IsAnInstrumentThatRequiresUridMap) {
+  const LilvNode* cls = lilv_plugin_class_get_uri(lilv_plugin_get_class(w.plugin));
+  EXPECT_STREQ(lilv_node_as_uri(cls), LV2_CORE__InstrumentPlugin);
+  LilvNodes* required = lilv_plugin_get_required_features(w.plugin);
+  ASSERT_EQ(lilv_nodes_size(required), 1u);
+  EXPECT_STREQ(lilv_node_as_uri(lilv_nodes_get(required, lilv_nodes_begin(required))),
+               LV2_URID__map);
+  lilv_nodes_free(required);
+}
+
+TEST_F(PluginDescription, ControlPortsFollowTheParameterTable) {
+  ASSERT_EQ(lilv_plugin_get_num_ports(w.plugin), kPortCount);
+  for (uint32_t i = 0; i < kControlPorts; ++i) {
+    const ParameterSpec& spec = kParamSpecs[i];
+    SCOPED_TRACE(spec.name);
+    const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, i);
+    EXPECT_TRUE(PortIs(port, LV2_CORE__InputPort));
+    EXPECT_TRUE(PortIs(port, LV2_CORE__ControlPort));
+    LilvNode* name = lilv_port_get_name(w.plugin, port);
+    EXPECT_STREQ(lilv_node_as_string(name), spec.name);
+    lilv_node_free(name);
+    std::string symbol = spec.name;
+    for (char& c : symbol) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(w.plugin, port)), symbol.c_str());
+    LilvNode* integer = w.Uri(LV2_CORE__integer);
+    EXPECT_TRUE(lilv_port_has_property(w.plugin, port, integer));
+    lilv_node_free(integer);
+    LilvNode* def = nullptr;
+    LilvNode* min = nullptr;
+    LilvNode* max = nullptr;
+    lilv_port_get_range(w.plugin, port, &def, &min, &max);
+    ASSERT_TRUE(def != nullptr && min != nullptr && max != nullptr);
+    EXPECT_TRUE(lilv_node_is_int(def) && lilv_node_is_int(min) && lilv_node_is_int(max));
+    EXPECT_EQ(lilv_node_as_int(def), spec.defaultValue);
+    EXPECT_EQ(lilv_node_as_int(min), spec.minValue);
+    EXPECT_EQ(lilv_node_as_int(max), spec.maxValue);
+    lilv_node_free(def);
+    lilv_node_free(min);
+    lilv_node_free(max);
+  }
+}
+
+TEST_F(PluginDescription, OneMidiInputAndOneMonoOutput) {
+  const LilvPort* midi = lilv_plugin_get_port_by_index(w.plugin, kPortMidiIn);
+  EXPECT_TRUE(PortIs(midi, LV2_CORE__InputPort));
+  EXPECT_TRUE(PortIs(midi, LV2_ATOM__AtomPort));
+  LilvNode* midiEvent = w.Uri(LV2_MIDI__MidiEvent);
+  EXPECT_TRUE(lilv_port_supports_event(w.plugin, midi, midiEvent));
+  lilv_node_free(midiEvent);
+  LilvNode* bufferType = w.Uri(LV2_ATOM__bufferType);
+  LilvNodes* buffers = lilv_port_get_value(w.plugin, midi, bufferType);
+  ASSERT_EQ(lilv_nodes_size(buffers), 1u);
+  EXPECT_STREQ(lilv_node_as_uri(lilv_nodes_get(buffers, lilv_nodes_begin(buffers))),
+               LV2_ATOM__Sequence);
+  lilv_nodes_free(buffers);
+  lilv_node_free(bufferType);
+
+  const LilvPort* out = lilv_plugin_get_port_by_index(w.plugin, kPortOut);
+  EXPECT_TRUE(PortIs(out, LV2_CORE__OutputPort));
+  EXPECT_TRUE(PortIs(out, LV2_CORE__AudioPort));
+  LilvNode* audio = w.Uri(LV2_CORE__AudioPort);
+  LilvNode* input = w.Uri(LV2_CORE__InputPort);
+  LilvNode* atom = w.Uri(LV2_ATOM__AtomPort);
+  EXPECT_EQ(lilv_plugin_get_num_ports_of_class(w.plugin, audio, nullptr), 1u);
+  EXPECT_EQ(lilv_plugin_get_num_ports_of_class(w.plugin, atom, nullptr), 1u);
+  EXPECT_EQ(lilv_plugin_get_num_ports_of_class(w.plugin, input, nullptr), kControlPorts + 1);
+  lilv_node_free(audio);
+  lilv_node_free(input);
+  lilv_node_free(atom);
+}
+
+struct InstantiateRow {
+  double rate;
+  bool withMap;
+  bool succeeds;
+  const char* why;
+};
+
+const InstantiateRow kInstantiateRows[] = {
+    {44100.0, true, true, "a usual rate"},
+    {48000.0, true, true, "another usual rate"},
+    {192000.0, true, true, "a high rate"},
+    {44100.0, false, false, "urid:map is required"},
+    {0.0, true, false, "no rate"},
+    {-48000.0, true, false, "a negative rate"},
+    {std::nan(""), true, false, "not a number"},
+    {4294967296.0, true, false, "beyond what the machine holds (int32)"},
+};
+
+TEST_F(PluginDescription, InstantiatesAtAUsableRateWithUridMapOnly) {
+  const LV2_Feature* none[] = {nullptr};
+  for (const InstantiateRow& r : kInstantiateRows) {
+    LilvInstance* i = lilv_plugin_instantiate(w.plugin, r.rate, r.withMap ? w.features : none);
+    EXPECT_EQ(i != nullptr, r.succeeds) << r.why;
+    if (i != nullptr) lilv_instance_free(i);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The plug-in's sound through lilv against the engine driven directly: sample for sample at
+// 44100 and 48000 in runs of 1, 64, 1000 and 4096 frames; notes that start at their event's
+// frame; silence without MIDI; MIDI it does not play; the output's level.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "reference_driver.h"
+#include "scripts.h"
+#include "test_host.h"
+
+namespace {
+
+constexpr uint32_t kBlocks[] = {1, 64, 1000, 4096};
+constexpr int32_t kRates[] = {44100, 48000};
+
+std::vector<Script> AllScripts() {
+  std::vector<Script> all = SteadyScripts();
+  for (Script& s : ChangingScripts()) all.push_back(s);
+  return all;
+}
+
+float Peak(const std::vector<float>& v) {
+  float p = 0.0f;
+  for (float x : v) p = std::max(p, std::fabs(x));
+  return p;
+}
+
+// The first frame where the two differ, or -1.
+int64_t FirstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return static_cast<int64_t>(i);
+  }
+  return a.size() == b.size() ? -1 : static_cast<int64_t>(n);
+}
+
+std::string TestName(const std::string& text) {
+  std::string name;
+  for (char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+using RenderCase = std::tuple<size_t, int32_t, uint32_t>;  // script, rate, block
+
+class PluginRender : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(PluginRender, EqualsTheEngineDrivenDirectly) {
+  const auto [index, rate, block] = GetParam();
+  const Script script = AllScripts()[index];
+  TestInstance plugin(rate);
+  ASSERT_NE(plugin.instance, nullptr);
+  const std::vector<float> got = plugin.Play(script, block);
+  const std::vector<float> want = ReferencePlay(script, block, rate);
+  ASSERT_EQ(got.size(), static_cast<size_t>(script.frames));
+  const int64_t at = FirstDifference(got, want);
+  EXPECT_EQ(at, -1) << "plug-in " << (at >= 0 ? got[at] : 0.0f) << ", engine "
+                    << (at >= 0 ? want[at] : 0.0f);
+  EXPECT_GT(Peak(want), 0.05f) << "the script must sound for the comparison to mean anything";
+}
+
+std::string RenderCaseName(const ::testing::TestParamInfo<RenderCase>& info) {
+  return TestName(AllScripts()[std::get<0>(info.param)].name) + "_" +
+         std::to_string(std::get<1>(info.param)) + "_block" +
+         std::to_string(std::get<2>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, PluginRender,
+                         ::testing::Combine(::testing::Range<size_t>(0, AllScripts().size()),
+                                            ::testing::ValuesIn(kRates),
+                                            ::testing::ValuesIn(kBlocks)),
+                         RenderCaseName);
+
+// The run length moves only where the machine rounds a voice's level to float (at the end of
+// each render call): the sound itself does not depend on how the host cuts its buffers.
+TEST(PluginBlocks, SizeChangesOnlyRounding) {
+  constexpr float kRounding = 1e-4f;
+  for (const Script& script : SteadyScripts()) {
+    TestInstance whole(48000);
+    ASSERT_NE(whole.instance, nullptr);
+    const std::vector<float> longest = whole.Play(script, 4096);
+    for (uint32_t block : {1u, 64u, 1000u}) {
+      TestInstance cut(48000);
+      const std::vector<float> v = cut.Play(script, block);
+      ASSERT_EQ(v.size(), longest.size());
+      float worst = 0.0f;
+      for (size_t i = 0; i < v.size(); ++i) worst = std::max(worst, std::fabs(v[i] - longest[i]));
+      EXPECT_LT(worst, kRounding) << script.name << ", runs of " << block;
+    }
+  }
+}
+
+// A note's first doubled-rate sample is its level before the attack's first step, 0, so its
+// event's frame is still silent; the half-band's newest tap passes the next frame at once.
+TEST(PluginOnset, NoteSoundsFromTheFrameAfterItsEvent) {
+  for (uint32_t block : kBlocks) {
+    for (int64_t frame : {0, 1, 7, 8, 63, 64, 999, 1000, 4095, 4096, 5001}) {
+      TestInstance plugin(44100);
+      ASSERT_NE(plugin.instance, nullptr);
+      plugin.controls[kStrength] = 0.0f;  // the plain sawtooth: its first sample is -16384
+      const Script script{"onset", frame + 64, {NoteOn(frame, 57, 127)}, {}};
+      const std::vector<float> out = plugin.Play(script, block);
+      for (int64_t i = 0; i <= frame; ++i) {
+        ASSERT_EQ(out[i], 0.0f) << "frame " << i << ", note at " << frame << ", runs of " << block;
+      }
+      EXPECT_NE(out[frame + 1], 0.0f) << "note at " << frame << ", runs of " << block;
+    }
+  }
+}
+
+TEST(PluginSilence, NoMidiGivesExactSilence) {
+  const float settings[][kControlPorts] = {
+      {0, 128, 129, 32, 32, 32},    // the defaults
+      {0, 0, 2, 32, 32, 64},        // a sine
+      {99, 128, 129, 128, 0, 127},  // every extreme that moves the wave
+  };
+  for (const auto& values : settings) {
+    TestInstance plugin(48000);
+    ASSERT_NE(plugin.instance, nullptr);
+    std::copy(values, values + kControlPorts, plugin.controls);
+    for (int run = 0; run < 3; ++run) {
+      plugin.Run(4096, {});
+      for (uint32_t i = 0; i < 4096; ++i) ASSERT_EQ(plugin.Output()[i], 0.0f) << "run " << run;
+    }
+  }
+}
+
+// The control ports are the only way to the global parameters (the host maps controllers to
+// them), so the state a host saves is always what plays. Pitch bend, programs, pressure and
+// controllers other than all notes off and all sound off change nothing.
+TEST(PluginMidi, OtherMessagesLeaveTheSoundAlone) {
+  const Script plain{"plain", 6000, {NoteOn(100, 57, 127), NoteOff(4000, 57)}, {}};
+  Script busy = plain;
+  busy.events = {NoteOn(100, 57, 127),
+                 MidiEvent{200, 0xE0, 0x00, 0x7F},  // pitch bend up
+                 MidiEvent{300, 0xC0, 0x05, 0x00},  // program change
+                 MidiEvent{400, 0xD0, 0x40, 0x00},  // channel pressure
+                 MidiEvent{500, 0xA0, 57, 0x40},    // key pressure
+                 Controller(600, 70, 127),          // a sound controller
+                 Controller(700, 74, 0),            // brightness
+                 Controller(800, 1, 64),            // modulation
+                 MidiEvent{900, 0x90, 200, 127},    // a key beyond 127
+                 NoteOff(4000, 57)};
+  TestInstance a(44100);
+  TestInstance b(44100);
+  ASSERT_TRUE(a.instance != nullptr && b.instance != nullptr);
+  const std::vector<float> want = a.Play(plain, 256);
+  EXPECT_EQ(FirstDifference(b.Play(busy, 256), want), -1);
+}
+
+// One voice at full level plays the sawtooth at the machine's +-16384, half its +-32768 full
+// scale: +-0.5, whose root mean square is 0.5 / sqrt(3). The filters pass a 220 Hz sawtooth's
+// harmonics nearly whole and take away only its small constant part.
+TEST(PluginLevel, OneFullVoiceSwingsHalfOfFullScale) {
+  TestInstance plugin(48000);
+  ASSERT_NE(plugin.instance, nullptr);
+  plugin.controls[kStrength] = 0.0f;
+  plugin.controls[kDecay] = 0.0f;  // the quickest way from the attack's 0.81 to velocity 127's 1.0
+  const std::vector<float> out = plugin.Play(Script{"level", 24000, {NoteOn(0, 57, 127)}, {}}, 512);
+  double sum = 0.0;
+  for (size_t i = 12000; i < out.size(); ++i) sum += static_cast<double>(out[i]) * out[i];
+  EXPECT_NEAR(std::sqrt(sum / 12000.0), 0.5 / std::sqrt(3.0), 0.005);
+}
+
+}  // namespace

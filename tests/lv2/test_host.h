@@ -1,0 +1,106 @@
+// A lilv host for the plug-in's tests: one world that finds the bundle through LV2_PATH, the
+// URID map the plug-in requires, and instances run block by block with MIDI from the forge.
+#pragma once
+
+#include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "call_counter.h"
+#include "lv2_ports.h"
+
+// A MIDI message at an absolute frame of a script.
+struct MidiEvent {
+  int64_t frame;
+  uint8_t status;
+  uint8_t data1;
+  uint8_t data2;
+};
+
+// A control port's new value, taken by the first run that starts at or after `frame`.
+struct ControlSet {
+  int64_t frame;
+  uint32_t port;
+  float value;
+};
+
+// What a host plays: events in time order, control changes, and the frames to render.
+struct Script {
+  const char* name;
+  int64_t frames;
+  std::vector<MidiEvent> events;
+  std::vector<ControlSet> controls;
+};
+
+MidiEvent NoteOn(int64_t frame, uint8_t key, uint8_t velocity, uint8_t channel = 0);
+MidiEvent NoteOff(int64_t frame, uint8_t key, uint8_t channel = 0);
+MidiEvent Controller(int64_t frame, uint8_t controller, uint8_t value, uint8_t channel = 0);
+
+class UridMap {
+ public:
+  UridMap();
+  LV2_URID Map(const char* uri);
+  const char* Unmap(LV2_URID urid);
+
+  LV2_URID_Map map;
+  LV2_URID_Unmap unmap;
+  LV2_Feature mapFeature;
+  LV2_Feature unmapFeature;
+
+ private:
+  std::mutex lock;
+  std::deque<std::string> uris;  // URID n is uris[n - 1]; a deque keeps the texts in place
+};
+
+// The world, loaded once per process from LV2_PATH.
+struct TestWorld {
+  static TestWorld& Get();
+
+  LilvWorld* world = nullptr;
+  const LilvPlugin* plugin = nullptr;
+  UridMap urids;
+  const LV2_Feature* features[3] = {nullptr, nullptr, nullptr};  // urid:map, urid:unmap
+
+  // A new URI node; the caller frees it.
+  LilvNode* Uri(const char* uri) const { return lilv_new_uri(world, uri); }
+};
+
+// One plug-in instance with its port buffers, instantiated, connected and activated.
+class TestInstance {
+ public:
+  explicit TestInstance(double rate);
+  ~TestInstance();
+  TestInstance(const TestInstance&) = delete;
+  TestInstance& operator=(const TestInstance&) = delete;
+
+  // The control ports' values, read by the plug-in at every run; the ports' defaults at first.
+  float controls[kControlPorts];
+  LilvInstance* instance = nullptr;
+
+  // One run of `frames` frames (at most kLargestRun) with these events, whose frames count
+  // from the start of the run. The output stays in Output() until the next run.
+  void Run(uint32_t frames, const std::vector<MidiEvent>& events);
+  const float* Output() const { return out.data(); }
+  // What the plug-in's run() called on this thread: in the last run, and in the last Play.
+  CallCounts runCalls{};
+  CallCounts playCalls{};
+
+  // The whole script in runs of `block` frames.
+  std::vector<float> Play(const Script& script, uint32_t block);
+
+  static constexpr uint32_t kLargestRun = 8192;
+
+ private:
+  void WriteSequence(const std::vector<MidiEvent>& events);
+
+  std::vector<float> out;
+  std::vector<uint64_t> sequence;  // 64-bit words: atoms are 8-byte aligned
+  LV2_Atom_Forge forge;
+  LV2_URID midiEvent;
+};
