@@ -8,8 +8,13 @@
 
 #include <immintrin.h>
 
+// clang has no target pragma of GCC's kind; its attribute pragma gives every function the same.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace {
 
@@ -280,7 +285,11 @@ void MixLanesAvx2(const LaneOutput& out, int32_t lanes, int32_t samples, float* 
   }
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #else
 
