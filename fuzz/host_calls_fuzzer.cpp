@@ -3,8 +3,10 @@
 //
 // Besides the sanitizers' own findings it stops on a broken render contract: a write before or
 // after the host's buffer or a frame left unwritten, a result flag that disagrees with the voices,
-// a voice beyond the track count that moved, non-finite output at a usual rate, and any heap call
-// made by a machine operation after CreateMachine.
+// a voice beyond the track count that moved, a render path (plain, SSE2, AVX2) that differs from
+// the machine's, non-finite output at a usual rate, and any heap call made by a machine operation
+// after CreateMachine. The address checker cannot see inside SIMD gathers; the comparison with
+// the plain path, whose reads it does check, stands in for it there.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sanitizer/asan_interface.h>
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dsp/render_block.h"
 #include "exports/exports.h"
 #include "machine/machine.h"
 #include "machine/param_table.h"
@@ -92,6 +95,54 @@ float FromBits(uint32_t u) {
 }
 
 alignas(64) float hostBuffer[kGuardFloats + kMaxFrames + kGuardFloats];
+alignas(64) float pathBuffer[kMaxFrames];
+
+// The same float, where an exact zero of either sign, or any NaN, counts as one value.
+bool SameFloat(float a, float b) {
+  return Bits(a) == Bits(b) || (a == 0.0f && b == 0.0f) || (std::isnan(a) && std::isnan(b));
+}
+
+bool SameDouble(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+bool SameVoice(const Voice& x, const Voice& y) {
+  return SameDouble(x.frequency, y.frequency) && x.phase == y.phase &&
+         SameFloat(x.level, y.level) && SameFloat(x.target, y.target) && x.released == y.released &&
+         x.attackLeft == y.attackLeft && x.countdown == y.countdown &&
+         x.pendingNote == y.pendingNote && x.pendingVelocity == y.pendingVelocity &&
+         x.velocity == y.velocity;
+}
+
+// The machine's state before a render, to run again on one render path.
+struct RenderStart {
+  Voice voices[kVoices];
+  Halfband halfband;
+  DcBlocker dc;
+  int32_t tracks;
+  double phaseScale;
+};
+
+// Every render path from the same start must give the machine's floats, flag and state.
+void CheckPaths(const RenderStart& start, const Machine& m, const float* out, int32_t frames,
+                bool sounding) {
+  for (RenderPath path : {RenderPath::kPlain, RenderPath::kSse2, RenderPath::kAvx2}) {
+    if (!RenderPathAvailable(path)) continue;
+    RenderStart copy = start;
+    const RenderBank bank{copy.voices, copy.tracks, copy.phaseScale, &copy.halfband, &copy.dc};
+    const bool pathSounding = RenderBlock(path, bank, pathBuffer, frames);
+    Require(pathSounding == sounding, "render paths disagree on the result");
+    for (int32_t i = 0; i < frames; ++i) {
+      Require(SameFloat(pathBuffer[i], out[i]), "render paths disagree on the output");
+    }
+    for (int32_t t = 0; t < kVoices; ++t) {
+      Require(SameVoice(copy.voices[t], m.voices[t]), "render paths disagree on a voice");
+    }
+    for (int32_t i = 0; i < 5; ++i) {
+      Require(SameFloat(copy.halfband.z[i], m.halfband.z[i]), "render paths disagree on filters");
+    }
+    Require(SameFloat(copy.dc.prevIn, m.dc.prevIn) && SameFloat(copy.dc.prevOut, m.dc.prevOut),
+            "render paths disagree on the DC blocker");
+  }
+}
 
 struct Slot {
   Machine* machine = nullptr;
@@ -212,6 +263,12 @@ void RenderAndCheck(Slot& s, int32_t frames) {
   std::memcpy(before, m.voices, sizeof before);
   Halfband halfband = m.halfband;
   DcBlocker dc = m.dc;
+  RenderStart start;
+  std::memcpy(start.voices, m.voices, sizeof start.voices);
+  start.halfband = m.halfband;
+  start.dc = m.dc;
+  start.tracks = m.ActiveTracks();
+  start.phaseScale = phaseScale.load();
 
   ASAN_POISON_MEMORY_REGION(hostBuffer, sizeof(float) * kGuardFloats);
   ASAN_POISON_MEMORY_REGION(tail, sizeof(float) * tailFloats);
@@ -238,12 +295,14 @@ void RenderAndCheck(Slot& s, int32_t frames) {
       std::memcmp(m.voices + reached, before + reached, sizeof(Voice) * (kVoices - reached)) == 0,
       "Render moved a voice beyond the track count");
   if (!sounding) {
-    // Silent voices: the buffer holds only the filters' tail, as if they were fed zeros.
+    // Silent voices: the buffer holds only the filters' tail, as if they were fed zeros (a
+    // render path may sum silence to -0, which plays as 0).
     for (int32_t i = 0; i < frames; ++i) {
-      Require(Bits(out[i]) == Bits(dc.Process(halfband.Process(0.0f, 0.0f))),
+      Require(SameFloat(out[i], dc.Process(halfband.Process(0.0f, 0.0f))),
               "a silent render wrote more than the filters' tail");
     }
   }
+  CheckPaths(start, m, out, frames, sounding);
   if (s.initRate >= kFiniteFromRate) {
     for (int32_t i = 0; i < frames; ++i) {
       Require(std::isfinite(out[i]), "non-finite output at a usual sample rate");

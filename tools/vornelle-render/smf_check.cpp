@@ -12,6 +12,7 @@ constexpr int64_t kMaxTrackPulses = 0x7FFFFFFF;  // libsmf keeps pulse times in 
 constexpr uint8_t kMetaTempo = 0x51;
 constexpr uint8_t kTempoBytes = 3;  // microseconds per quarter note, 24 bits
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
+constexpr uint16_t kSmpteDivision = 0x8000;  // top bit of the division: frames, not beats
 
 uint32_t Be32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
@@ -170,6 +171,11 @@ SmfCheck CheckSmf(const uint8_t* data, size_t size) {
   }
   if (division == 0) {
     out.problem = "corrupt MIDI header (zero time division)";
+    return out;
+  }
+  // libsmf refuses frame-based timing too, but leaks its half-read song when it does.
+  if (division & kSmpteDivision) {
+    out.problem = "SMPTE time division (frames per second) is not supported";
     return out;
   }
 
