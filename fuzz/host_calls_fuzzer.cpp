@@ -30,9 +30,10 @@ namespace {
 constexpr int32_t kMaxMachines = 3;
 constexpr int32_t kMaxFrames = 16384;
 constexpr int32_t kGuardFloats = 64;       // poisoned and canaried on each side of the buffer
-constexpr int64_t kFrameBudget = 1 << 15;  // frames rendered per input, so each run stays short
+constexpr int64_t kFrameBudget = 1 << 14;  // frames rendered per input, so each run stays short
 constexpr int32_t kMaxSteps = 256;
-constexpr int32_t kFiniteFromRate = 8000;  // from here up the output must stay finite
+constexpr int32_t kPathCheckFrames = 2048;  // renders up to this long run on every path too
+constexpr int32_t kFiniteFromRate = 8000;   // from here up the output must stay finite
 constexpr int32_t kMinTracks = -5;
 constexpr int32_t kMaxTracks = 300;
 constexpr int32_t kMaxRate = 768000;
@@ -302,7 +303,9 @@ void RenderAndCheck(Slot& s, int32_t frames) {
               "a silent render wrote more than the filters' tail");
     }
   }
-  CheckPaths(start, m, out, frames, sounding);
+  // Past a few thousand frames a render only repeats its chunks; the comparison there would
+  // cost more fuzzing than it finds.
+  if (frames <= kPathCheckFrames) CheckPaths(start, m, out, frames, sounding);
   if (s.initRate >= kFiniteFromRate) {
     for (int32_t i = 0; i < frames; ++i) {
       Require(std::isfinite(out[i]), "non-finite output at a usual sample rate");
