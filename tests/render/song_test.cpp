@@ -142,6 +142,7 @@ TEST(Song, BrokenFilesGiveTheirProblem) {
       {"no tracks", WithHeader(1, 0, kPpqn, {}), "no tracks"},
       {"format 0 with two tracks", WithHeader(0, 2, kPpqn, OneTrack(note)), "format 0 with 2"},
       {"zero division", WithHeader(0, 1, 0, OneTrack(note)), "zero time division"},
+      {"SMPTE division, 25 frames of 40", WithHeader(0, 1, 0xE728, OneTrack(note)), "SMPTE"},
       {"a track promised, none there", WithHeader(1, 2, kPpqn, OneTrack(note)), "the file holds 1"},
       {"track length past the end", longChunk, "runs past the end"},
       {"no end-of-track event", WithHeader(0, 1, kPpqn, OneTrack(noEnd)), "without an end-of-track"},

@@ -210,6 +210,7 @@ int main(int argc, char** argv) {
     settings.tailSeconds = tailSeconds;
     for (int32_t i = 0; i < kPlayerGlobals; ++i) settings.globals[i] = start[i];
     settings.writeLog = verbose ? stdout : nullptr;
+    settings.trackBlocks = library.Info()->maxTracks;
 
     PlayerStats planned{};
     int32_t tracks = TracksNeeded(song, settings, params, planned);

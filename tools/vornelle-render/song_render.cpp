@@ -134,7 +134,9 @@ RenderOutcome RenderSong(const Song& song, const RenderSettings& settings,
     StartTick(player, tick, settings);
     PlayTick(line, next, tick, settings.samplesPerTick, player);
     *machine->globalParams = player.global;
-    for (int32_t t = 0; t < tracks; ++t) machine->trackParams[t] = player.tracks[t];
+    // Every block, the unused tracks' too, carries this tick's values or its markers.
+    const int32_t blocks = settings.trackBlocks < kPlayerTracks ? settings.trackBlocks : kPlayerTracks;
+    for (int32_t t = 0; t < blocks; ++t) machine->trackParams[t] = player.tracks[t];
     if (settings.writeLog != nullptr) LogWrites(settings.writeLog, player, tick, tracks, settings);
     machine->ApplyParameters();
 

@@ -20,6 +20,7 @@ struct RenderSettings {
   int32_t samplesPerTick;  // the host tick, in output frames
   double tailSeconds;      // most rendering after the song's end while voices still sound
   uint8_t globals[kPlayerGlobals];  // Waveform .. Release at the start of the song
+  int32_t trackBlocks;     // track blocks the machine embeds (its most tracks), all written
   FILE* writeLog;          // each tick's track writes are listed here when not null
 };
 
