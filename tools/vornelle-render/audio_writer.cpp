@@ -6,7 +6,13 @@
 namespace {
 
 constexpr double kHostFullScale = 32768.0;  // host units at full scale
-constexpr int32_t kBlock = 256;
+// Samples converted before libsndfile gets them: a write system call per 64 Ki samples rather
+// than per host block.
+constexpr int32_t kBatch = 65536;
+// x + 1.5 * 2^52 - 1.5 * 2^52 rounds x to an integer, ties to even, exactly as nearbyint does in
+// the default rounding mode, for |x| below 2^51: the sum then lies where doubles are integers.
+constexpr double kRoundingBias = 6755399441055744.0;
+constexpr double kRoundingLimit = 2251799813685248.0;  // 2^51
 constexpr double kInt16Scale = 32768.0;
 constexpr double kInt24Scale = 8388608.0;
 constexpr int32_t kInt24Shift = 8;  // libsndfile takes 24-bit samples in the top of an int
@@ -34,7 +40,18 @@ int SndfileFormat(AudioFormat f) {
 
 // x * scale rounded and held inside the signed range of `scale`; counts what had to be held.
 int32_t Quantise(double x, double scale, int64_t& clipped) {
-  const double q = std::nearbyint(x * scale);
+  const double y = x * scale;
+  if (std::fabs(y) < kRoundingLimit) {
+    // nearbyint is a library call that saves and restores the floating-point environment; and
+    // loud songs clip often, so the limits are taken without a branch.
+    const double q = (y + kRoundingBias) - kRoundingBias;
+    const bool high = q > scale - 1.0;
+    const bool low = q < -scale;
+    clipped += static_cast<int64_t>(high) + static_cast<int64_t>(low);
+    const double held = high ? scale - 1.0 : (low ? -scale : q);
+    return static_cast<int32_t>(held);
+  }
+  const double q = std::nearbyint(y);
   if (q > scale - 1.0) {
     ++clipped;
     return static_cast<int32_t>(scale - 1.0);
@@ -97,45 +114,80 @@ std::string AudioWriter::Open(const std::string& path, AudioFormat format, int32
   sf_ = sf_open_fd(file_.Descriptor(), SFM_WRITE, &info, SF_TRUE);
   file_.Release();  // libsndfile closes it from here on, also when the open fails
   if (sf_ == nullptr) return "cannot write " + path + ": " + sf_strerror(nullptr);
+  if (format == AudioFormat::kWavFloat) {
+    floats_.resize(kBatch);
+  } else if (format == AudioFormat::kWav16 || format == AudioFormat::kFlac16) {
+    shorts_.resize(kBatch);
+  } else {
+    ints_.resize(kBatch);
+  }
+  held_ = 0;
   return "";
 }
 
 std::string AudioWriter::Write(const float* samples, int32_t count) {
-  double x[kBlock];
   for (int32_t done = 0; done < count;) {
-    const int32_t n = count - done < kBlock ? count - done : kBlock;
+    const int32_t n = count - done < kBatch - held_ ? count - done : kBatch - held_;
+    const float* in = samples + done;
+    // Locals, so that the loops keep them in registers.
+    double top = peak;
+    int64_t over = overFullScale;
+    int64_t held = clipped;
     for (int32_t i = 0; i < n; ++i) {
-      x[i] = samples[done + i] * scale_;
-      const double a = std::fabs(x[i]);
-      if (a > peak) peak = a;
-      if (a > 1.0) ++overFullScale;
+      const double a = std::fabs(in[i] * scale_);
+      top = a > top ? a : top;
+      over += a > 1.0;
     }
-    sf_count_t written = 0;
     if (format_ == AudioFormat::kWavFloat) {
-      float f[kBlock];
-      for (int32_t i = 0; i < n; ++i) f[i] = static_cast<float>(x[i]);
-      written = sf_write_float(sf_, f, n);
+      float* f = floats_.data() + held_;
+      for (int32_t i = 0; i < n; ++i) f[i] = static_cast<float>(in[i] * scale_);
     } else if (format_ == AudioFormat::kWav16 || format_ == AudioFormat::kFlac16) {
-      short s[kBlock];
-      for (int32_t i = 0; i < n; ++i) s[i] = static_cast<short>(Quantise(x[i], kInt16Scale, clipped));
-      written = sf_write_short(sf_, s, n);
+      short* s = shorts_.data() + held_;
+      for (int32_t i = 0; i < n; ++i) {
+        s[i] = static_cast<short>(Quantise(in[i] * scale_, kInt16Scale, held));
+      }
     } else {
-      int s[kBlock];
+      int* s = ints_.data() + held_;
       for (int32_t i = 0; i < n; ++i) {
         // Two's-complement shift into the top 24 bits of the word.
-        s[i] = static_cast<int>(static_cast<uint32_t>(Quantise(x[i], kInt24Scale, clipped))
+        s[i] = static_cast<int>(static_cast<uint32_t>(Quantise(in[i] * scale_, kInt24Scale, held))
                                 << kInt24Shift);
       }
-      written = sf_write_int(sf_, s, n);
     }
-    if (written != n) return "cannot write " + path_ + ": " + sf_strerror(sf_);
+    peak = top;
+    overFullScale = over;
+    clipped = held;
+    held_ += n;
     frames += n;
     done += n;
+    if (held_ == kBatch) {
+      std::string problem = Flush();
+      if (!problem.empty()) return problem;
+    }
   }
   return "";
 }
 
+std::string AudioWriter::Flush() {
+  sf_count_t written = 0;
+  if (format_ == AudioFormat::kWavFloat) {
+    written = sf_write_float(sf_, floats_.data(), held_);
+  } else if (format_ == AudioFormat::kWav16 || format_ == AudioFormat::kFlac16) {
+    written = sf_write_short(sf_, shorts_.data(), held_);
+  } else {
+    written = sf_write_int(sf_, ints_.data(), held_);
+  }
+  const bool complete = written == held_;
+  held_ = 0;
+  if (!complete) return "cannot write " + path_ + ": " + sf_strerror(sf_);
+  return "";
+}
+
 std::string AudioWriter::Finish() {
+  if (held_ > 0) {
+    const std::string problem = Flush();
+    if (!problem.empty()) return problem;
+  }
   const int err = sf_close(sf_);
   sf_ = nullptr;
   if (err != 0) return "cannot write " + path_ + ": " + sf_error_number(err);

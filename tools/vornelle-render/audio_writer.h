@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "output_file.h"
 
@@ -21,9 +22,11 @@ class AudioWriter {
  public:
   // Creates the temporary file and the encoder. Returns "" or a problem naming `path`.
   std::string Open(const std::string& path, AudioFormat format, int32_t rate, double gainDb);
-  // Host-unit samples into the file.
+  // Host-unit samples into the file. They are converted at once and handed to libsndfile in
+  // large batches (it writes each batch with a system call), so a problem in the file may
+  // surface only at a later Write or at Finish.
   std::string Write(const float* samples, int32_t count);
-  // Completes the file and renames it into place.
+  // Hands over what is still held, completes the file and renames it into place.
   std::string Finish();
   ~AudioWriter();
 
@@ -38,4 +41,11 @@ class AudioWriter {
   OutputFile file_;
   SNDFILE* sf_ = nullptr;
   double scale_ = 1.0;
+  // Converted samples not yet handed to libsndfile; the format's own type is used.
+  std::vector<short> shorts_;
+  std::vector<int> ints_;
+  std::vector<float> floats_;
+  int32_t held_ = 0;
+
+  std::string Flush();
 };
