@@ -14,6 +14,7 @@
 #else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#pragma GCC optimize("no-tree-loop-distribution")
 #endif
 
 namespace {
