@@ -86,7 +86,8 @@ bool LanesCanRender(const RenderBank& bank) {
 
 // The call goes in runs of chunks. A run starts at a chunk edge with RenderVoice's first step
 // (countdown and trigger) for every voice, packs the sounding ones into lanes, and lasts until
-// the next trigger, the first voice falling silent, the end of the call or kRunChunks.
+// the next trigger, the first voice falling silent or the end of the call, and on the SSE2 path
+// kRunChunks at most (its kernel's output buffer).
 bool RenderLanes(RenderPath path, const RenderBank& bank, float* out, int32_t frames) {
   if (frames <= 0) return false;
   const VoiceShared& shared = *bank.voices[0].owner;
@@ -99,8 +100,9 @@ bool RenderLanes(RenderPath path, const RenderBank& bank, float* out, int32_t fr
   const int32_t rendered = bank.tracks > 1 ? bank.tracks : 1;  // voice 0 always plays
 
   // Local copies, so that the filter state stays in registers across frames.
-  Halfband hb = *bank.halfband;
-  DcBlocker dc = *bank.dc;
+  LaneFilters filters{*bank.halfband, *bank.dc};
+  Halfband& hb = filters.halfband;
+  DcBlocker& dc = filters.dc;
   VoiceLanes lanes;
   alignas(32) LaneOutput samples;
   alignas(32) float mix[kRunSamples];
@@ -111,7 +113,7 @@ bool RenderLanes(RenderPath path, const RenderBank& bank, float* out, int32_t fr
     const int32_t left = frames - done;
     const int32_t firstSamples = (left < kBlockChunkFrames ? left : kBlockChunkFrames) * kBlockOversampling;
     int32_t runChunks = (left + kBlockChunkFrames - 1) / kBlockChunkFrames;
-    if (runChunks > kRunChunks) runChunks = kRunChunks;
+    if (!avx2 && runChunks > kRunChunks) runChunks = kRunChunks;
 
     int32_t count = 0;
     for (int32_t t = 0; t < rendered; ++t) {
@@ -149,7 +151,7 @@ bool RenderLanes(RenderPath path, const RenderBank& bank, float* out, int32_t fr
         lanes.attackSamples[k] = AttackSamples(bank.voices[laneVoice[k]], runSamples);
       }
       settings.samples = runSamples;
-      runSamples = avx2 ? RenderLanesAvx2(lanes, settings, samples)
+      runSamples = avx2 ? RenderLanesAvx2(lanes, settings, filters, out + done)
                         : RenderLanesSse2(lanes, settings, samples);
       for (int32_t k = 0; k < count; ++k) {
         Voice& v = bank.voices[laneVoice[k]];
@@ -158,13 +160,11 @@ bool RenderLanes(RenderPath path, const RenderBank& bank, float* out, int32_t fr
         v.phase = lanes.phase[k];
         if (v.level < kSilenceLevel) v.frequency = 0.0;
       }
-      if (avx2) {
-        MixLanesAvx2(samples, count, runSamples, mix);
-      } else {
+      if (!avx2) {
         MixLanesSse2(samples, count, runSamples, mix);
-      }
-      for (int32_t j = 0; j < runSamples / kBlockOversampling; ++j) {
-        out[done + j] = dc.Process(hb.Process(mix[2 * j], mix[2 * j + 1]));
+        for (int32_t j = 0; j < runSamples / kBlockOversampling; ++j) {
+          out[done + j] = dc.Process(hb.Process(mix[2 * j], mix[2 * j + 1]));
+        }
       }
     }
 

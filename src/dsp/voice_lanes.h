@@ -32,25 +32,34 @@ struct LaneSettings {
   int32_t shapeWord;     // the shape as a 16-bit word that multiplies like shape modulo 2^20
   double decay;
   double release;
-  // Doubled-rate samples in the run, 1..kRunSamples: whole chunks, the last one possibly short.
+  // Doubled-rate samples in the run, at least 1: whole chunks, the last one possibly short.
   int32_t samples;
 };
 
 // Output of a kernel: sample i of lane k at [i][k], as RenderVoice would have written it.
 using LaneOutput = float[kRunSamples][kMaxLanes];
 
+// The output filters' state, which the AVX2 kernel carries through its run.
+struct LaneFilters {
+  Halfband halfband;
+  DcBlocker dc;
+};
+
 // The same computation at two vector widths: RenderVoice for every lane, chunk after chunk,
 // the level rounded to float at the end of each. A run ends early after the first chunk that
 // leaves a lane's level below the silence threshold, since that voice stops there. Returns the
 // samples rendered. A kernel fills the lanes it computes beyond `lanes.lanes` with PadLanes;
-// their output is unspecified. The AVX2 kernel may run only where CpuHasAvx2().
+// their output is unspecified. The SSE2 kernel writes each lane's samples to `out` (the run
+// then holds at most kRunSamples); the AVX2 kernel, which may run only where CpuHasAvx2(), also
+// mixes lanes 0 to `lanes.lanes` - 1 as MixLanesSse2 does and runs the mix through the filters
+// as Render does, writing the run's output frames (half its samples) to `frames`.
 int32_t RenderLanesSse2(VoiceLanes& lanes, const LaneSettings& settings, LaneOutput& out);
-int32_t RenderLanesAvx2(VoiceLanes& lanes, const LaneSettings& settings, LaneOutput& out);
+int32_t RenderLanesAvx2(VoiceLanes& lanes, const LaneSettings& settings, LaneFilters& filters,
+                        float* frames);
 
 // mix[i] = out[i][0] + out[i][1] + ... + out[i][lanes - 1], added in that order with each sum
 // rounded to float, for i below `samples` (even).
 void MixLanesSse2(const LaneOutput& out, int32_t lanes, int32_t samples, float* mix);
-void MixLanesAvx2(const LaneOutput& out, int32_t lanes, int32_t samples, float* mix);
 
 // Lanes from `lanes.lanes` up to `upTo` become voices that hold level 1 without sound of
 // interest, so that they never end a run.

@@ -1,5 +1,5 @@
-// The voice kernel at AVX2 width: 4, 8 or 16 lanes, integers eight per register, levels four.
-// Compiled for AVX2 function by function, so nothing here runs, or is shared, without AVX2.
+// The voice kernel at AVX2 width: 4, 8 or 16 lanes, integers eight per register, levels four,
+// with the mix and the output filters run inside it. Compiled for AVX2 function by function.
 #include <cstring>
 
 #include "dsp/voice_lanes.h"
@@ -14,6 +14,7 @@
 #else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+// Splitting a chunk's passes into one loop per statement would serialise what they interleave.
 #pragma GCC optimize("no-tree-loop-distribution")
 #endif
 
@@ -86,7 +87,8 @@ struct Wide {
         _mm256_mul_pd(_mm256_load_pd(level), _mm256_cvtepi32_pd(_mm256_castsi256_si128(s2)));
     const __m256d v1 = _mm256_mul_pd(_mm256_load_pd(level + 4),
                                      _mm256_cvtepi32_pd(_mm256_extracti128_si256(s2, 1)));
-    _mm256_storeu_ps(out, _mm256_set_m128(_mm256_cvtpd_ps(v1), _mm256_cvtpd_ps(v0)));
+    _mm_store_ps(out, _mm256_cvtpd_ps(v0));
+    _mm_store_ps(out + 4, _mm256_cvtpd_ps(v1));
   }
 };
 
@@ -125,17 +127,93 @@ inline __m256d Step(__m256d level, const Envelope& e, __m256d decay, __m256d rel
   return _mm256_blendv_pd(next, _mm256_mul_pd(level, release), e.released);
 }
 
-// The first `kLanes` lanes over the run, chunk by chunk. Each chunk goes in two passes so that
-// no long chain of dependent table reads holds it up: the first reads beside the envelope (whose
-// level is one chain of dependent steps), then the second reads with the output.
+// Rows of eight floats in, columns out: column k holds element k of each row.
+inline void Transpose8(__m256 r[8]) {
+  const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+  const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+  const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+  const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+  const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+  const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+  const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+  const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+  const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44);
+  const __m256 u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+  const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44);
+  const __m256 u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+  const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44);
+  const __m256 u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+  const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44);
+  const __m256 u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+  r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+  r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+  r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+  r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+  r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+  r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+  r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+  r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// One chunk's sum over the voices: mix[i] = out[i][0] + out[i][1] + ... + out[i][lanes - 1],
+// added in that order with each sum rounded to float, for i below `samples` (even). Eight (or
+// four) samples at a time, blocks of lanes transposed so that each lane's samples fill a register.
+template <int32_t kLanes>
+inline void MixChunk(const float (&out)[kBlockChunkSamples][kLanes], int32_t lanes, int32_t samples,
+                     float* mix) {
+  int32_t i = 0;
+  if (kLanes == 4) {
+    for (; i + 4 <= samples; i += 4) {
+      __m128 r0 = _mm_load_ps(out[i]);
+      __m128 r1 = _mm_load_ps(out[i + 1]);
+      __m128 r2 = _mm_load_ps(out[i + 2]);
+      __m128 r3 = _mm_load_ps(out[i + 3]);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      const __m128 rows[3] = {r1, r2, r3};
+      __m128 sum = r0;
+      for (int32_t k = 1; k < lanes; ++k) sum = _mm_add_ps(sum, rows[k - 1]);
+      _mm_storeu_ps(mix + i, sum);
+    }
+  } else {
+    for (; i + 8 <= samples; i += 8) {
+      __m256 sum = _mm256_setzero_ps();
+      for (int32_t first = 0; first < lanes; first += 8) {
+        __m256 rows[8];
+        for (int32_t j = 0; j < 8; ++j) rows[j] = _mm256_load_ps(out[i + j] + first);
+        Transpose8(rows);
+        const int32_t last = lanes - first < 8 ? lanes - first : 8;
+        int32_t k = 0;
+        if (first == 0) sum = rows[k++];
+        for (; k < last; ++k) sum = _mm256_add_ps(sum, rows[k]);
+      }
+      _mm256_storeu_ps(mix + i, sum);
+    }
+  }
+  for (; i < samples; ++i) {
+    float sum = out[i][0];
+    for (int32_t k = 1; k < lanes; ++k) sum = sum + out[i][k];
+    mix[i] = sum;
+  }
+}
+
+// The first `kLanes` lanes over the run, chunk by chunk. Each chunk goes in three passes so that
+// no long chain of dependent table reads holds it up: the phases, then the first reads beside
+// the envelope (whose level is one chain of dependent steps), then the second reads with the
+// output. The previous chunk's mix goes through the filters during the third pass, so that
+// their chain of dependent steps (the DC blocker's feedback) overlaps the table reads.
 template <typename V, int32_t kLanes, bool kAttack, bool kReleased>
-int32_t RenderRun(VoiceLanes& lanes, const LaneSettings& s, LaneOutput& out) {
+int32_t RenderRun(VoiceLanes& lanes, const LaneSettings& s, LaneFilters& filters, float* frames) {
   using Int = typename V::Int;
   constexpr int32_t kGroups = kLanes / V::kWidth;
   constexpr int32_t kLevels = kLanes / 4;
   alignas(32) uint32_t phases[kBlockChunkSamples][kLanes];
   alignas(32) uint32_t positions[kBlockChunkSamples][kLanes];
   alignas(32) double levels[kBlockChunkSamples][kLanes];
+  alignas(32) float out[kBlockChunkSamples][kLanes];
+  alignas(32) float mix[kBlockChunkSamples];
+  int32_t pending = 0;  // frames of `mix` still to filter, written from `frames` on
+  Halfband hb = filters.halfband;
+  DcBlocker dc = filters.dc;
 
   const Int shape = V::Set(s.shapeWord);
   const Int middle = V::Set(INT32_MIN);  // + 2^31: s1 = 0 reads mid-table
@@ -184,13 +262,23 @@ int32_t RenderRun(VoiceLanes& lanes, const LaneSettings& s, LaneOutput& out) {
         level[r] = Step<kAttack, kReleased>(level[r], envelope[r], decay, release, at);
       }
     }
+    // One of the previous chunk's frames per pair of samples; only a run's last chunk is short,
+    // and the frames its pairs leave go through the filters after it.
     for (int32_t i = 0; i < count; ++i) {
 #pragma GCC unroll 4
       for (int32_t g = 0; g < kGroups; ++g) {
         const Int s2 = Interpolate<V>(s.table, positions[i] + g * V::kWidth);
-        V::Scale(s2, levels[i] + g * V::kWidth, out[done + i] + g * V::kWidth);
+        V::Scale(s2, levels[i] + g * V::kWidth, out[i] + g * V::kWidth);
       }
+      const int32_t j = i >> 1;
+      if ((i & 1) != 0 && j < pending) frames[j] = dc.Process(hb.Process(mix[2 * j], mix[2 * j + 1]));
     }
+    for (int32_t j = count / kBlockOversampling; j < pending; ++j) {
+      frames[j] = dc.Process(hb.Process(mix[2 * j], mix[2 * j + 1]));
+    }
+    frames += pending;
+    MixChunk<kLanes>(out, lanes.lanes, count, mix);
+    pending = count / kBlockOversampling;
     done += count;
 
     // The chunk's RenderVoice ends here: the level is stored as a float, and a voice below the
@@ -202,14 +290,18 @@ int32_t RenderRun(VoiceLanes& lanes, const LaneSettings& s, LaneOutput& out) {
     }
     if (quiet) break;
   }
+  for (int32_t j = 0; j < pending; ++j) frames[j] = dc.Process(hb.Process(mix[2 * j], mix[2 * j + 1]));
 
   for (int32_t g = 0; g < kGroups; ++g) V::Store(lanes.phase + g * V::kWidth, phase[g]);
   for (int32_t r = 0; r < kLevels; ++r) _mm256_store_pd(lanes.level + 4 * r, level[r]);
+  filters.halfband = hb;
+  filters.dc = dc;
   return done;
 }
 
 template <typename V, int32_t kLanes>
-int32_t RenderWithEnvelope(VoiceLanes& lanes, const LaneSettings& s, LaneOutput& out) {
+int32_t RenderWithEnvelope(VoiceLanes& lanes, const LaneSettings& s, LaneFilters& filters,
+                           float* frames) {
   PadLanes(lanes, kLanes);
   bool attack = false;
   bool released = false;
@@ -218,72 +310,21 @@ int32_t RenderWithEnvelope(VoiceLanes& lanes, const LaneSettings& s, LaneOutput&
     released |= lanes.released[k] != 0;
   }
   if (attack) {
-    return released ? RenderRun<V, kLanes, true, true>(lanes, s, out)
-                    : RenderRun<V, kLanes, true, false>(lanes, s, out);
+    return released ? RenderRun<V, kLanes, true, true>(lanes, s, filters, frames)
+                    : RenderRun<V, kLanes, true, false>(lanes, s, filters, frames);
   }
-  return released ? RenderRun<V, kLanes, false, true>(lanes, s, out)
-                  : RenderRun<V, kLanes, false, false>(lanes, s, out);
-}
-
-// Rows of eight floats in, columns out: column k holds element k of each row.
-inline void Transpose8(__m256 r[8]) {
-  const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
-  const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
-  const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
-  const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
-  const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
-  const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
-  const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
-  const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
-  const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44);
-  const __m256 u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
-  const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44);
-  const __m256 u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
-  const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44);
-  const __m256 u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
-  const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44);
-  const __m256 u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
-  r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
-  r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
-  r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
-  r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
-  r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
-  r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
-  r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
-  r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+  return released ? RenderRun<V, kLanes, false, true>(lanes, s, filters, frames)
+                  : RenderRun<V, kLanes, false, false>(lanes, s, filters, frames);
 }
 
 }  // namespace
 
 // Four, eight or sixteen lanes, whichever holds the voices.
-int32_t RenderLanesAvx2(VoiceLanes& lanes, const LaneSettings& settings, LaneOutput& out) {
-  if (lanes.lanes <= 4) return RenderWithEnvelope<Narrow, 4>(lanes, settings, out);
-  if (lanes.lanes <= 8) return RenderWithEnvelope<Wide, 8>(lanes, settings, out);
-  return RenderWithEnvelope<Wide, 16>(lanes, settings, out);
-}
-
-// Eight samples at a time: blocks of eight lanes transposed so that each lane's samples fill a
-// register, then added lane after lane.
-void MixLanesAvx2(const LaneOutput& out, int32_t lanes, int32_t samples, float* mix) {
-  int32_t i = 0;
-  for (; i + 8 <= samples; i += 8) {
-    __m256 sum = _mm256_setzero_ps();
-    for (int32_t first = 0; first < lanes; first += 8) {
-      __m256 rows[8];
-      for (int32_t j = 0; j < 8; ++j) rows[j] = _mm256_loadu_ps(out[i + j] + first);
-      Transpose8(rows);
-      const int32_t last = lanes - first < 8 ? lanes - first : 8;
-      int32_t k = 0;
-      if (first == 0) sum = rows[k++];
-      for (; k < last; ++k) sum = _mm256_add_ps(sum, rows[k]);
-    }
-    _mm256_storeu_ps(mix + i, sum);
-  }
-  for (; i < samples; ++i) {
-    float sum = out[i][0];
-    for (int32_t k = 1; k < lanes; ++k) sum = sum + out[i][k];
-    mix[i] = sum;
-  }
+int32_t RenderLanesAvx2(VoiceLanes& lanes, const LaneSettings& settings, LaneFilters& filters,
+                        float* frames) {
+  if (lanes.lanes <= 4) return RenderWithEnvelope<Narrow, 4>(lanes, settings, filters, frames);
+  if (lanes.lanes <= 8) return RenderWithEnvelope<Wide, 8>(lanes, settings, filters, frames);
+  return RenderWithEnvelope<Wide, 16>(lanes, settings, filters, frames);
 }
 
 #if defined(__clang__)
@@ -294,7 +335,6 @@ void MixLanesAvx2(const LaneOutput& out, int32_t lanes, int32_t samples, float* 
 
 #else
 
-int32_t RenderLanesAvx2(VoiceLanes&, const LaneSettings&, LaneOutput&) { return 0; }
-void MixLanesAvx2(const LaneOutput&, int32_t, int32_t, float*) {}
+int32_t RenderLanesAvx2(VoiceLanes&, const LaneSettings&, LaneFilters&, float*) { return 0; }
 
 #endif
