@@ -70,6 +70,7 @@ TestInstance::TestInstance(double rate) : out(kLargestRun), sequence(kLargestRun
   }
   midiEvent = w.urids.Map(LV2_MIDI__MidiEvent);
   lv2_atom_forge_init(&forge, &w.urids.map);
+  std::lock_guard<std::mutex> hold(w.lock);
   instance = lilv_plugin_instantiate(w.plugin, rate, w.features);
   if (instance == nullptr) {
     ADD_FAILURE() << "instantiation failed at " << rate;
@@ -91,6 +92,7 @@ TestInstance::TestInstance(double rate) : out(kLargestRun), sequence(kLargestRun
 TestInstance::~TestInstance() {
   if (instance == nullptr) return;
   lilv_instance_deactivate(instance);
+  std::lock_guard<std::mutex> hold(TestWorld::Get().lock);
   lilv_instance_free(instance);
 }
 

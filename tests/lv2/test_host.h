@@ -66,6 +66,9 @@ struct TestWorld {
   const LilvPlugin* plugin = nullptr;
   UridMap urids;
   const LV2_Feature* features[3] = {nullptr, nullptr, nullptr};  // urid:map, urid:unmap
+  // lilv's world is not safe to query from several threads at once; hosts serialise their
+  // world calls and let only the instances' own run() calls overlap. So does this one.
+  std::mutex lock;
 
   // A new URI node; the caller frees it.
   LilvNode* Uri(const char* uri) const { return lilv_new_uri(world, uri); }
