@@ -244,6 +244,16 @@ const StateCase kStateCases[] = {
        m.SetTrackCount(13);
      },
      {100, 300, 0, 0}},
+    {"one long call: notes start late in it and a released voice falls silent deep inside it", 16,
+     [](Machine& m) {
+       SixteenNotes(m);  // the last countdowns run out some 4500 frames in
+       m.voices[2].countdown = kNothingPending;
+       m.voices[2].frequency = 330.0;
+       m.voices[2].released = true;
+       m.voices[2].level = 0.01f;
+       m.shared.releaseMul = 0.999f;  // below the silence level after about 3500 frames
+     },
+     {5000, 3, 0, 0}},
     {"release fades a voice below the silence level within a chunk", 1,
      [](Machine& m) {
        m.voices[0].frequency = 220.0;
