@@ -68,7 +68,8 @@ std::vector<uint8_t> MidiFile(int format, int ppqn, const std::vector<TrackBytes
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) throw std::runtime_error("cannot create " + path);
-  const size_t n = std::fwrite(bytes.data(), 1, bytes.size(), f);
+  // An empty vector's data() may be null, which fwrite must not be given.
+  const size_t n = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   if (n != bytes.size()) throw std::runtime_error("cannot write " + path);
 }
