@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-int32_t ControlValue(float value, const ParameterSpec& spec, int32_t previous) {
+int32_t ControlValue(float value, const ParameterSpec& param, int32_t previous) {
   if (std::isnan(value)) return previous;
   // In double, where adding one half to a float is exact (in float, 0.49999997f + 0.5f
   // would round up to 1).
   const double v = value;
-  if (v <= spec.minValue) return spec.minValue;
-  if (v >= spec.maxValue) return spec.maxValue;
+  if (v <= param.minValue) return param.minValue;
+  if (v >= param.maxValue) return param.maxValue;
   return static_cast<int32_t>(std::floor(v + 0.5));
 }

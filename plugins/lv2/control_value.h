@@ -9,4 +9,4 @@
 // `value` rounded to the nearest integer (halves upward) and held inside the parameter's
 // minimum and maximum; infinities land on the nearer end. NaN carries no value and gives
 // `previous` back.
-int32_t ControlValue(float value, const ParameterSpec& spec, int32_t previous);
+int32_t ControlValue(float value, const ParameterSpec& param, int32_t previous);

@@ -61,9 +61,9 @@ void Instrument::Run(uint32_t frames) {
 // so the wave is regenerated only when Waveform, Strength or Lowpass really moves.
 void Instrument::SendControls() {
   for (uint32_t i = 0; i < kControlPorts; ++i) {
-    const ParameterSpec& spec = kParamSpecs[i];
-    const int32_t previous = sent[i] == kNotSent ? spec.defaultValue : sent[i];
-    const int32_t v = ControlValue(*controls[i], spec, previous);
+    const ParameterSpec& param = kParamSpecs[i];
+    const int32_t previous = sent[i] == kNotSent ? param.defaultValue : sent[i];
+    const int32_t v = ControlValue(*controls[i], param, previous);
     if (v == sent[i]) continue;
     player.SetGlobal(static_cast<int32_t>(i), static_cast<uint8_t>(v));
     sent[i] = v;

@@ -36,8 +36,8 @@ uint8_t DelayByte(int64_t offset, int32_t samplesPerTick, const ParameterSpec& d
   return static_cast<uint8_t>(Clamp(steps, 0, delaySpec.maxValue));
 }
 
-uint8_t ControllerByte(int32_t value, const ParameterSpec& spec) {
+uint8_t ControllerByte(int32_t value, const ParameterSpec& param) {
   const int64_t v = Clamp(value, 0, kMidiDataMax);
-  const int64_t span = spec.maxValue - spec.minValue;
-  return static_cast<uint8_t>(spec.minValue + RoundedQuotient(v * span, kMidiDataMax));
+  const int64_t span = param.maxValue - param.minValue;
+  return static_cast<uint8_t>(param.minValue + RoundedQuotient(v * span, kMidiDataMax));
 }

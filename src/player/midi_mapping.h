@@ -28,4 +28,4 @@ uint8_t DelayByte(int64_t offset, int32_t samplesPerTick, const ParameterSpec& d
 
 // Controller value 0..127 onto the parameter's whole range, min + value * (max - min) / 127
 // rounded to the nearest byte (halves up): 0 gives min, 127 gives max.
-uint8_t ControllerByte(int32_t value, const ParameterSpec& spec);
+uint8_t ControllerByte(int32_t value, const ParameterSpec& param);

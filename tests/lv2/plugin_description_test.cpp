@@ -56,15 +56,15 @@ TEST_F(PluginDescription, IsAnInstrumentThatRequiresUridMap) {
 TEST_F(PluginDescription, ControlPortsFollowTheParameterTable) {
   ASSERT_EQ(lilv_plugin_get_num_ports(w.plugin), kPortCount);
   for (uint32_t i = 0; i < kControlPorts; ++i) {
-    const ParameterSpec& spec = kParamSpecs[i];
-    SCOPED_TRACE(spec.name);
+    const ParameterSpec& param = kParamSpecs[i];
+    SCOPED_TRACE(param.name);
     const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, i);
     EXPECT_TRUE(PortIs(port, LV2_CORE__InputPort));
     EXPECT_TRUE(PortIs(port, LV2_CORE__ControlPort));
     LilvNode* name = lilv_port_get_name(w.plugin, port);
-    EXPECT_STREQ(lilv_node_as_string(name), spec.name);
+    EXPECT_STREQ(lilv_node_as_string(name), param.name);
     lilv_node_free(name);
-    std::string symbol = spec.name;
+    std::string symbol = param.name;
     for (char& c : symbol) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(w.plugin, port)), symbol.c_str());
     LilvNode* integer = w.Uri(LV2_CORE__integer);
@@ -76,9 +76,9 @@ TEST_F(PluginDescription, ControlPortsFollowTheParameterTable) {
     lilv_port_get_range(w.plugin, port, &def, &min, &max);
     ASSERT_TRUE(def != nullptr && min != nullptr && max != nullptr);
     EXPECT_TRUE(lilv_node_is_int(def) && lilv_node_is_int(min) && lilv_node_is_int(max));
-    EXPECT_EQ(lilv_node_as_int(def), spec.defaultValue);
-    EXPECT_EQ(lilv_node_as_int(min), spec.minValue);
-    EXPECT_EQ(lilv_node_as_int(max), spec.maxValue);
+    EXPECT_EQ(lilv_node_as_int(def), param.defaultValue);
+    EXPECT_EQ(lilv_node_as_int(min), param.minValue);
+    EXPECT_EQ(lilv_node_as_int(max), param.maxValue);
     lilv_node_free(def);
     lilv_node_free(min);
     lilv_node_free(max);
