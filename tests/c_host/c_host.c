@@ -1,5 +1,6 @@
 /* A host written in plain C: loads the machine library, reads its description field by field,
-   finds the parameter blocks through the object head and calls operations by slot index only. */
+   finds the parameter blocks through the object head and calls operations by slot index only
+   (through host_calls.h, the slot layer it shares with the Windows host). */
 #include <dlfcn.h>
 #include <math.h>
 #include <stdint.h>
@@ -7,46 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* The records as this host knows them: one 32-bit integer or one pointer per field. */
-struct Param {
-  int32_t kind;
-  const char* name;
-  const char* description;
-  int32_t minValue, maxValue, noneValue, flags, defaultValue;
-};
-
-struct Info {
-  int32_t kind, version, flags, minTracks, maxTracks, globalParamCount, trackParamCount;
-  const struct Param* const* params;
-  int32_t settingCount;
-  const void* const* settings;
-  const char* name;
-  const char* shortName;
-  const char* author;
-  const char* commands;
-  const void* extension;
-};
-
-struct Timing {
-  int32_t hostField0, hostField1, samplesPerSecond, samplesPerTick;
-};
-
-typedef uintptr_t Word;
-typedef void* Object;
-
-/* Slots, numbered from 1 as the host numbers them; `this` comes first. */
-typedef void* (*DestroyFn)(Object, uint32_t);
-typedef void (*WordFn)(Object, Word);
-typedef void (*NoArgFn)(Object);
-typedef unsigned char (*RenderFn)(Object, float*, int32_t, Word);
-typedef unsigned char (*FourWordBoolFn)(Object, Word, Word, Word, Word);
-typedef void (*IntFn)(Object, int32_t);
-typedef unsigned char (*WordBoolFn)(Object, Word);
-typedef void (*ThreeWordFn)(Object, Word, Word, Word);
-typedef const char* (*ValueTextFn)(Object, int32_t, int32_t);
-typedef Word (*WordResultFn)(Object);
-typedef unsigned char (*ThreeWordBoolFn)(Object, Word, Word, Word);
-typedef int32_t (*WordIntFn)(Object, Word);
+#include "host_calls.h"
 
 static int failures = 0;
 
@@ -59,13 +21,6 @@ static int failures = 0;
       ++failures;                                          \
     }                                                      \
   } while (0)
-
-static void* Slot(Object obj, int index) {
-  void** table = *(void***)obj;
-  return table[index - 1];
-}
-
-static Word* Head(Object obj) { return (Word*)obj; }
 
 static void CheckInfo(const struct Info* info) {
   static const struct Param expected[9] = {
@@ -102,8 +57,8 @@ static void CheckInfo(const struct Info* info) {
 
 /* One tick's writes: every parameter "no value", then the given ones. */
 static void ClearBlocks(Object obj) {
-  uint8_t* global = (uint8_t*)Head(obj)[1];
-  uint8_t* tracks = (uint8_t*)Head(obj)[2];
+  uint8_t* global = (uint8_t*)Head(obj)[kHeadGlobalParams];
+  uint8_t* tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
   int t;
   memset(global, 255, 6);
   for (t = 0; t < 16; ++t) {
@@ -125,15 +80,15 @@ static void PlaysAToneThroughTheTable(void* (*create)(void)) {
   const char* text;
 
   CHECK(obj != NULL, "CreateMachine");
-  global = (uint8_t*)Head(obj)[1];
-  tracks = (uint8_t*)Head(obj)[2];
+  global = (uint8_t*)Head(obj)[kHeadGlobalParams];
+  tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
   CHECK(tracks == global + 6, "track blocks follow the global block");
-  CHECK(Head(obj)[3] == 0, "settingValues is null");
-  Head(obj)[4] = (Word)&timing;
+  CHECK(Head(obj)[kHeadSettingValues] == 0, "settingValues is null");
+  Head(obj)[kHeadTiming] = (Word)&timing;
 
-  ((WordFn)Slot(obj, 2))(obj, 0); /* Initialise */
-  ((IntFn)Slot(obj, 10))(obj, 1); /* SetTrackCount */
-  sounding = ((RenderFn)Slot(obj, 4))(obj, out, 256, 0);
+  CallInitialise(obj, 0);
+  CallSetTrackCount(obj, 1);
+  sounding = CallRender(obj, out, 256, 0);
   CHECK(!sounding, "a fresh machine is silent");
 
   ClearBlocks(obj);
@@ -142,12 +97,12 @@ static void PlaysAToneThroughTheTable(void* (*create)(void)) {
   global[4] = 128;  /* Decay: none */
   tracks[0] = 0x4A; /* octave 4, semitone 10 */
   tracks[1] = 128;
-  ((NoArgFn)Slot(obj, 3))(obj); /* ApplyParameters */
+  CallApplyParameters(obj);
   ClearBlocks(obj);
 
-  sounding = ((RenderFn)Slot(obj, 4))(obj, out, 4410, 0);
+  sounding = CallRender(obj, out, 4410, 0);
   CHECK(sounding, "the note sounds");
-  sounding = ((RenderFn)Slot(obj, 4))(obj, out, 4410, 0);
+  sounding = CallRender(obj, out, 4410, 0);
   for (i = 1; i < 4410; ++i) {
     rising += out[i - 1] < 0.0f && out[i] >= 0.0f;
     if (fabsf(out[i]) > peak) peak = fabsf(out[i]);
@@ -156,33 +111,33 @@ static void PlaysAToneThroughTheTable(void* (*create)(void)) {
   /* After the attack the level is about 0.81 of the full +-16384. */
   CHECK(peak > 12500.0f && peak < 14000.0f, "level %f", peak);
 
-  text = ((ValueTextFn)Slot(obj, 15))(obj, 4, 32);
+  text = CallValueText(obj, 4, 32);
   CHECK(text != NULL && strcmp(text, "18.96 ms") == 0, "Decay text '%s'", text ? text : "(null)");
-  text = ((ValueTextFn)Slot(obj, 15))(obj, 2, 129);
+  text = CallValueText(obj, 2, 129);
   CHECK(text != NULL && strcmp(text, "128 bins") == 0, "Lowpass text");
-  CHECK(((ValueTextFn)Slot(obj, 15))(obj, 0, 10) == NULL, "Waveform has no text");
+  CHECK(CallValueText(obj, 0, 10) == NULL, "Waveform has no text");
 
   /* The host's own hooks keep their default results. */
-  CHECK(((FourWordBoolFn)Slot(obj, 5))(obj, 1, 2, 3, 4) == 0, "slot 5");
-  ((WordFn)Slot(obj, 7))(obj, 1);
-  ((NoArgFn)Slot(obj, 8))(obj);
-  ((IntFn)Slot(obj, 9))(obj, 1); /* RunCommand 1: nothing */
-  ((WordFn)Slot(obj, 11))(obj, 1);
-  CHECK(((WordBoolFn)Slot(obj, 12))(obj, 1) == 0, "slot 12");
-  ((ThreeWordFn)Slot(obj, 13))(obj, 1, 2, 3);
-  ((WordFn)Slot(obj, 14))(obj, 1);
-  CHECK(((WordResultFn)Slot(obj, 16))(obj) == 0, "slot 16");
-  CHECK(((ThreeWordBoolFn)Slot(obj, 17))(obj, 1, 2, 3) == 0, "slot 17");
-  ((NoArgFn)Slot(obj, 18))(obj);
-  CHECK(((WordIntFn)Slot(obj, 19))(obj, 1) == -1, "slot 19");
+  CHECK(CallHostHookA(obj, 1, 2, 3, 4) == 0, "slot 5");
+  CallHostHookB(obj, 1);
+  CallHostHookC(obj);
+  CallRunCommand(obj, 1); /* nothing */
+  CallHostHookD(obj, 1);
+  CHECK(CallHostHookE(obj, 1) == 0, "slot 12");
+  CallHostHookF(obj, 1, 2, 3);
+  CallHostHookG(obj, 1);
+  CHECK(CallHostHookH(obj) == 0, "slot 16");
+  CHECK(CallHostHookI(obj, 1, 2, 3) == 0, "slot 17");
+  CallHostHookJ(obj);
+  CHECK(CallHostHookK(obj, 1) == -1, "slot 19");
 
-  ((NoArgFn)Slot(obj, 6))(obj); /* StopAll */
+  CallStopAll(obj);
   for (calls = 0; calls < 1000; ++calls) {
-    if (!((RenderFn)Slot(obj, 4))(obj, out, 256, 0)) break;
+    if (!CallRender(obj, out, 256, 0)) break;
   }
   CHECK(calls > 0 && calls < 1000, "StopAll releases the note (%d calls)", calls);
 
-  CHECK(((DestroyFn)Slot(obj, 1))(obj, 1) == obj, "Destroy returns the object");
+  CHECK(CallDestroy(obj, 1) == obj, "Destroy returns the object");
 }
 
 int main(int argc, char** argv) {
@@ -212,7 +167,7 @@ int main(int argc, char** argv) {
   for (i = 0; i < 200; ++i) {
     Object obj = create();
     CHECK(obj != NULL, "machine %d", i);
-    if (obj) ((DestroyFn)Slot(obj, 1))(obj, 1);
+    if (obj) CallDestroy(obj, 1);
   }
 
   dlclose(lib);
