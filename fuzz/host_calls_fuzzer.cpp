@@ -10,6 +10,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sanitizer/asan_interface.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -83,24 +84,13 @@ struct NoHeap {
   }
 };
 
-uint32_t Bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-float FromBits(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
-}
-
 alignas(64) float hostBuffer[kGuardFloats + kMaxFrames + kGuardFloats];
 alignas(64) float pathBuffer[kMaxFrames];
 
 // The same float, where an exact zero of either sign, or any NaN, counts as one value.
 bool SameFloat(float a, float b) {
-  return Bits(a) == Bits(b) || (a == 0.0f && b == 0.0f) || (std::isnan(a) && std::isnan(b));
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (a == 0.0f && b == 0.0f) ||
+         (std::isnan(a) && std::isnan(b));
 }
 
 bool SameDouble(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
@@ -254,9 +244,9 @@ void RenderAndCheck(Slot& s, int32_t frames) {
   float* out = hostBuffer + kGuardFloats;
   float* tail = out + frames;
   const int32_t tailFloats = kMaxFrames + kGuardFloats - frames;
-  for (int32_t i = 0; i < kGuardFloats; ++i) hostBuffer[i] = FromBits(kCanaryBits);
-  for (int32_t i = 0; i < frames; ++i) out[i] = FromBits(kUnwrittenBits);
-  for (int32_t i = 0; i < tailFloats; ++i) tail[i] = FromBits(kCanaryBits);
+  for (int32_t i = 0; i < kGuardFloats; ++i) hostBuffer[i] = std::bit_cast<float>(kCanaryBits);
+  for (int32_t i = 0; i < frames; ++i) out[i] = std::bit_cast<float>(kUnwrittenBits);
+  for (int32_t i = 0; i < tailFloats; ++i) tail[i] = std::bit_cast<float>(kCanaryBits);
 
   const bool expected = ExpectSound(m, frames);
   const int32_t reached = ReachedVoices(m.trackCount);
@@ -282,13 +272,14 @@ void RenderAndCheck(Slot& s, int32_t frames) {
   ASAN_UNPOISON_MEMORY_REGION(hostBuffer, sizeof hostBuffer);
 
   for (int32_t i = 0; i < kGuardFloats; ++i) {
-    Require(Bits(hostBuffer[i]) == kCanaryBits, "Render wrote before the host's buffer");
+    Require(std::bit_cast<uint32_t>(hostBuffer[i]) == kCanaryBits,
+            "Render wrote before the host's buffer");
   }
   for (int32_t i = 0; i < tailFloats; ++i) {
-    Require(Bits(tail[i]) == kCanaryBits, "Render wrote past the frame count");
+    Require(std::bit_cast<uint32_t>(tail[i]) == kCanaryBits, "Render wrote past the frame count");
   }
   for (int32_t i = 0; i < frames; ++i) {
-    Require(Bits(out[i]) != kUnwrittenBits, "Render left a frame unwritten");
+    Require(std::bit_cast<uint32_t>(out[i]) != kUnwrittenBits, "Render left a frame unwritten");
   }
   Require(sounding == expected, sounding ? "Render reported sound from silent voices"
                                          : "Render reported silence while a voice sounded");

@@ -8,6 +8,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sanitizer/asan_interface.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -82,18 +83,6 @@ void OnMalloc(const volatile void*, size_t) {
 
 void OnFree(const volatile void*) {
   if (heapForbidden) heapCalled = true;
-}
-
-uint32_t Bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-float FromBits(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
 }
 
 // The host's URID map: one number per URI, from 1.
@@ -173,9 +162,9 @@ void RunAndCheck(const LV2_Descriptor* d, LV2_Handle instance, uint32_t frames, 
   float* out = outBuffer + kGuardFloats;
   float* tail = out + frames;
   const int32_t tailFloats = kMaxFrames + kGuardFloats - static_cast<int32_t>(frames);
-  for (int32_t i = 0; i < kGuardFloats; ++i) outBuffer[i] = FromBits(kCanaryBits);
-  for (uint32_t i = 0; i < frames; ++i) out[i] = FromBits(kUnwrittenBits);
-  for (int32_t i = 0; i < tailFloats; ++i) tail[i] = FromBits(kCanaryBits);
+  for (int32_t i = 0; i < kGuardFloats; ++i) outBuffer[i] = std::bit_cast<float>(kCanaryBits);
+  for (uint32_t i = 0; i < frames; ++i) out[i] = std::bit_cast<float>(kUnwrittenBits);
+  for (int32_t i = 0; i < tailFloats; ++i) tail[i] = std::bit_cast<float>(kCanaryBits);
   d->connect_port(instance, kPortOut, out);
 
   ASAN_POISON_MEMORY_REGION(outBuffer, sizeof(float) * kGuardFloats);
@@ -188,13 +177,14 @@ void RunAndCheck(const LV2_Descriptor* d, LV2_Handle instance, uint32_t frames, 
 
   Require(!heapCalled, "run() called the heap");
   for (int32_t i = 0; i < kGuardFloats; ++i) {
-    Require(Bits(outBuffer[i]) == kCanaryBits, "run() wrote before the output buffer");
+    Require(std::bit_cast<uint32_t>(outBuffer[i]) == kCanaryBits,
+            "run() wrote before the output buffer");
   }
   for (int32_t i = 0; i < tailFloats; ++i) {
-    Require(Bits(tail[i]) == kCanaryBits, "run() wrote past the frame count");
+    Require(std::bit_cast<uint32_t>(tail[i]) == kCanaryBits, "run() wrote past the frame count");
   }
   for (uint32_t i = 0; i < frames; ++i) {
-    Require(Bits(out[i]) != kUnwrittenBits, "run() left a frame unwritten");
+    Require(std::bit_cast<uint32_t>(out[i]) != kUnwrittenBits, "run() left a frame unwritten");
     if (rate >= kFiniteFromRate) Require(std::isfinite(out[i]), "non-finite output");
   }
 }

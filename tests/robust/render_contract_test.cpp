@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -121,18 +122,6 @@ constexpr int32_t kGuardFloats = 64;
 constexpr uint32_t kCanaryBits = 0x7FA5A5A5u;     // a NaN no render produces
 constexpr uint32_t kUnwrittenBits = 0x7FC0DEADu;  // another, for frames not yet written
 
-uint32_t Bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-float FromBits(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
-}
-
 // Sixteen voices sounding, so every path of the mix writes.
 void PlayAllTracks(Machine& m) {
   ClearBlocks(m);
@@ -150,19 +139,22 @@ TEST_P(HostBuffer, WritesExactlyTheFrameCount) {
   Start(44100, 5512, kVoices);
   PlayAllTracks(*machine);
   std::vector<float> buffer(static_cast<size_t>(kGuardFloats + frames + kGuardFloats),
-                            FromBits(kCanaryBits));
+                            std::bit_cast<float>(kCanaryBits));
   float* out = buffer.data() + kGuardFloats;
-  for (int32_t i = 0; i < frames; ++i) out[i] = FromBits(kUnwrittenBits);
+  for (int32_t i = 0; i < frames; ++i) out[i] = std::bit_cast<float>(kUnwrittenBits);
 
   const bool sounding = machine->Render(out, frames, 0);
 
   EXPECT_EQ(sounding, frames > 0);
   for (int32_t i = 0; i < kGuardFloats; ++i) {
-    ASSERT_EQ(Bits(buffer[static_cast<size_t>(i)]), kCanaryBits) << "before the buffer, " << i;
-    ASSERT_EQ(Bits(out[frames + i]), kCanaryBits) << "past the frame count, " << i;
+    ASSERT_EQ(std::bit_cast<uint32_t>(buffer[static_cast<size_t>(i)]), kCanaryBits)
+        << "before the buffer, " << i;
+    ASSERT_EQ(std::bit_cast<uint32_t>(out[frames + i]), kCanaryBits)
+        << "past the frame count, " << i;
   }
   for (int32_t i = 0; i < frames; ++i) {
-    ASSERT_NE(Bits(out[i]), kUnwrittenBits) << "frame " << i << " left unwritten";
+    ASSERT_NE(std::bit_cast<uint32_t>(out[i]), kUnwrittenBits)
+        << "frame " << i << " left unwritten";
   }
 }
 
