@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double kHostFullScale = 32768.0;  // host units at full scale
@@ -62,6 +66,58 @@ int32_t Quantise(double x, double scale, int64_t& clipped) {
   }
   return static_cast<int32_t>(q);
 }
+
+#if defined(__SSE2__)
+// Samples set in a two-lane comparison mask.
+inline int64_t Lanes(__m128d mask) {
+  const int bits = _mm_movemask_pd(mask);
+  return (bits & 1) + (bits >> 1);
+}
+
+// Write's work for 16-bit files four samples at a time, two doubles per register: the peak,
+// the samples beyond full scale and Quantise, in the same operations as the scalar loops.
+// MAXPD keeps its second operand unless the first is larger, as `a > top ? a : top` does, and
+// the largest of a set does not depend on the order it is taken in. Returns the samples done.
+int32_t QuantiseShorts(const float* in, int32_t n, double gain, double& top, int64_t& over,
+                       int64_t& clipped, short* out) {
+  const __m128d factor = _mm_set1_pd(gain);
+  const __m128d scale = _mm_set1_pd(kInt16Scale);
+  const __m128d bias = _mm_set1_pd(kRoundingBias);
+  const __m128d high = _mm_set1_pd(kInt16Scale - 1.0);
+  const __m128d low = _mm_set1_pd(-kInt16Scale);
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
+  __m128d peak = _mm_set1_pd(top);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 f = _mm_loadu_ps(in + i);
+    const __m128d x[2] = {_mm_cvtps_pd(f), _mm_cvtps_pd(_mm_movehl_ps(f, f))};
+    __m128i word[2];
+    for (int32_t k = 0; k < 2; ++k) {
+      const __m128d v = _mm_mul_pd(x[k], factor);
+      const __m128d a = _mm_and_pd(v, magnitude);
+      peak = _mm_max_pd(a, peak);
+      over += Lanes(_mm_cmpgt_pd(a, one));
+      const __m128d y = _mm_mul_pd(v, scale);
+      const __m128d q = _mm_sub_pd(_mm_add_pd(y, bias), bias);
+      const __m128d up = _mm_cmpgt_pd(q, high);
+      const __m128d down = _mm_cmplt_pd(q, low);
+      clipped += Lanes(up) + Lanes(down);
+      const __m128d held = _mm_or_pd(_mm_or_pd(_mm_and_pd(up, high), _mm_and_pd(down, low)),
+                                     _mm_andnot_pd(_mm_or_pd(up, down), q));
+      word[k] = _mm_cvttpd_epi32(held);
+    }
+    // The low 16 bits of each word, which is what the cast to short keeps.
+    const __m128i words = _mm_unpacklo_epi64(word[0], word[1]);
+    const __m128i low16 = _mm_srai_epi32(_mm_slli_epi32(words, 16), 16);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low16, low16));
+  }
+  const double p0 = _mm_cvtsd_f64(peak);
+  const double p1 = _mm_cvtsd_f64(_mm_unpackhi_pd(peak, peak));
+  top = p1 > p0 ? p1 : p0;
+  return i;
+}
+#endif
 
 }  // namespace
 
@@ -133,7 +189,12 @@ std::string AudioWriter::Write(const float* samples, int32_t count) {
     double top = peak;
     int64_t over = overFullScale;
     int64_t held = clipped;
-    for (int32_t i = 0; i < n; ++i) {
+    const bool shorts = format_ == AudioFormat::kWav16 || format_ == AudioFormat::kFlac16;
+    int32_t vector = 0;  // samples done four at a time
+#if defined(__SSE2__)
+    if (shorts) vector = QuantiseShorts(in, n, scale_, top, over, held, shorts_.data() + held_);
+#endif
+    for (int32_t i = vector; i < n; ++i) {
       const double a = std::fabs(in[i] * scale_);
       top = a > top ? a : top;
       over += a > 1.0;
@@ -141,9 +202,9 @@ std::string AudioWriter::Write(const float* samples, int32_t count) {
     if (format_ == AudioFormat::kWavFloat) {
       float* f = floats_.data() + held_;
       for (int32_t i = 0; i < n; ++i) f[i] = static_cast<float>(in[i] * scale_);
-    } else if (format_ == AudioFormat::kWav16 || format_ == AudioFormat::kFlac16) {
+    } else if (shorts) {
       short* s = shorts_.data() + held_;
-      for (int32_t i = 0; i < n; ++i) {
+      for (int32_t i = vector; i < n; ++i) {
         s[i] = static_cast<short>(Quantise(in[i] * scale_, kInt16Scale, held));
       }
     } else {
