@@ -1,5 +1,5 @@
 # need_packages PKG...: installs the Debian packages that are missing when run as root;
-# otherwise names them and stops.
+# otherwise names them and stops. Waits for another apt or dpkg run to finish rather than failing.
 need_packages() {
   local missing=()
   local p
@@ -10,10 +10,10 @@ need_packages() {
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     echo "installing: ${missing[*]}"
     if [ -z "${VORNELLE_APT_UPDATED:-}" ]; then
-      apt-get update -qq
+      apt-get -o DPkg::Lock::Timeout=900 update -qq
       export VORNELLE_APT_UPDATED=1
     fi
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" \
       >/dev/null
   else
     echo "missing Debian packages: ${missing[*]}" >&2

@@ -3,22 +3,14 @@
 
 #include <cmath>
 
+#include "dsp/table_read.h"
+
 namespace {
 
 constexpr float kAttackRate = 0.05f;        // share of the distance to 1 closed per attack sample
 constexpr int32_t kReferenceSemitone = 58;  // octave 4, semitone 10: 220 Hz
 constexpr double kReferenceHz = 220.0;
 constexpr double kTwoTo32 = 4294967296.0;
-
-// Linear interpolation between two neighbouring entries; the guard entry makes i + 1 safe.
-inline int16_t ReadTable(const int16_t* w, uint32_t position) {
-  const uint32_t i = position >> 24;
-  const int32_t f = static_cast<int32_t>((position >> 9) & 0x7FFFu);
-  const int32_t a = w[i];
-  const int32_t b = w[i + 1];
-  // (b - a) * f fits in int32 (65535 * 32767 < 2^31); >> is arithmetic (floor).
-  return static_cast<int16_t>(a + (((b - a) * f) >> 15));  // wraps to 16 bits
-}
 
 }  // namespace
 
@@ -94,10 +86,7 @@ bool Voice::RenderVoice(float* out, int32_t count, double phaseScale) {
     int32_t attack = attackLeft;
     const bool rel = released;
     for (int32_t i = 0; i < count; ++i) {
-      const int32_t s1 = ReadTable(w, ph);
-      // s1 = 0 lands mid-table; Shape 32 spans the table once over +-16384. Wraps modulo 2^32.
-      const uint32_t p2 = static_cast<uint32_t>(s1) * 4096u * shape + 0x80000000u;
-      const int32_t s2 = ReadTable(w, p2);
+      const int32_t s2 = ReadShaped(w, ph, shape);
       out[i] = static_cast<float>(lvl * s2);
       ph += increment;
       if (rel) {
