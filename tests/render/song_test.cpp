@@ -67,6 +67,27 @@ TEST(Song, NamedChannelsIncludeTheDrums) {
   EXPECT_EQ(load.song.excludedNotes, 3);
 }
 
+// Messages the machine cannot play are counted on the chosen channels only, so the summary
+// can name them: two bends, a program change, key and channel pressure on channel 1; the same
+// on the drum channel, left out.
+TEST(Song, UnplayableMessagesAreCountedOnTheChosenChannels) {
+  TrackBytes t;
+  for (int channel : {0, 9}) {
+    const uint8_t c = static_cast<uint8_t>(channel);
+    t.NoteOn(0, channel, 60, 100);
+    t.Event(0, {static_cast<uint8_t>(0xE0 | c), 0x00, 0x50}).Event(10, {0x10, 0x40});  // running
+    t.Event(0, {static_cast<uint8_t>(0xC0 | c), 5});
+    t.Event(0, {static_cast<uint8_t>(0xA0 | c), 60, 30}).Event(0, {static_cast<uint8_t>(0xD0 | c), 40});
+    t.NoteOff(kPpqn, channel, 60);
+  }
+  const SongLoad load = ParseSong(MidiFile(0, kPpqn, {t.End()}), kDefaultChannels);
+  ASSERT_EQ(load.problem, "");
+  EXPECT_EQ(load.song.pitchBends, 2);
+  EXPECT_EQ(load.song.programChanges, 1);
+  EXPECT_EQ(load.song.aftertouch, 2);
+  EXPECT_EQ(load.song.excludedNotes, 1);
+}
+
 // Merged across tracks by time even when a track starts late (libsmf's own merge does not).
 TEST(Song, TracksAreMergedByTime) {
   TrackBytes late;

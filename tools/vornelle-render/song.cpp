@@ -20,7 +20,11 @@ namespace {
 constexpr long kMaxFileBytes = 64L << 20;  // far beyond any song; keeps a wrong file from filling memory
 constexpr uint8_t kNoteOff = 0x80;
 constexpr uint8_t kNoteOn = 0x90;
+constexpr uint8_t kKeyPressure = 0xA0;
 constexpr uint8_t kController = 0xB0;
+constexpr uint8_t kProgramChange = 0xC0;
+constexpr uint8_t kChannelPressure = 0xD0;
+constexpr uint8_t kPitchBend = 0xE0;
 
 // libsmf reports through glib's log; its words are kept for our own message, not printed.
 void KeepFirstMessage(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* message,
@@ -113,11 +117,15 @@ SongLoad ParseSong(const std::vector<uint8_t>& bytes, uint16_t channels) {
         break;
       }
       if (e->time_seconds > last) last = e->time_seconds;
-      if (smf_event_is_metadata(e) || e->midi_buffer_length < 3) continue;
+      if (smf_event_is_metadata(e) || e->midi_buffer_length < 2) continue;
       const uint8_t status = e->midi_buffer[0];
       const uint8_t kind = status & 0xF0u;
-      if (kind != kNoteOff && kind != kNoteOn && kind != kController) continue;
       const bool kept = (channels >> (status & 0x0Fu)) & 1u;
+      if (kept && kind == kPitchBend) ++song.pitchBends;
+      if (kept && kind == kProgramChange) ++song.programChanges;
+      if (kept && (kind == kKeyPressure || kind == kChannelPressure)) ++song.aftertouch;
+      if (e->midi_buffer_length < 3) continue;
+      if (kind != kNoteOff && kind != kNoteOn && kind != kController) continue;
       const bool isNote = kind == kNoteOn && e->midi_buffer[2] > 0;
       if (isNote) ++(kept ? song.notes : song.excludedNotes);
       if (!kept) continue;

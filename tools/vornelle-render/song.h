@@ -20,6 +20,10 @@ struct Song {
   int32_t tracks;
   int64_t notes;          // note-ons with a velocity on the chosen channels
   int64_t excludedNotes;  // note-ons on the other channels
+  // What the machine cannot play, on the chosen channels: counted so the summary can say so.
+  int64_t pitchBends;
+  int64_t programChanges;
+  int64_t aftertouch;  // key and channel pressure
 };
 
 struct SongLoad {
