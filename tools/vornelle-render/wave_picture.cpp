@@ -236,7 +236,7 @@ void DrawHarmonicsPanel(cairo_t* cr, const Box& b, const PlayedPeriod& p,
   for (int32_t h = 1; h <= kPlayedHarmonics; h *= 2) {
     Text(cr, x(h) - 4, b.y + b.h + 16, 12, std::to_string(h));
   }
-  Text(cr, b.x, b.y - 8, 14, "Its harmonics in dB relative to the strongest; " + summary);
+  Text(cr, b.x, b.y - 8, 14, "Harmonics, dB from the strongest: " + summary);
 }
 
 void DrawWave(cairo_t* cr, const WaveSettings& settings, const PlayedPeriod& p,
@@ -249,7 +249,7 @@ void DrawWave(cairo_t* cr, const WaveSettings& settings, const PlayedPeriod& p,
   const Box played{table.x, table.y + panel + kGap, table.w, panel};
   const Box harmonics{table.x, played.y + panel + kGap, table.w, panel};
   DrawPeriodPanel(cr, table, p.table, kWaveLength,
-                  "The table: 256 entries the generator makes (what Shape reads twice)");
+                  "The table: 256 entries the generator makes, which a voice reads twice");
   DrawPeriodPanel(cr, played, p.played, kPlayedPoints,
                   "What a voice plays at " + settings.labels[3] + ": one period, " +
                       std::to_string(kPlayedPoints) + " phases");
