@@ -105,4 +105,36 @@ static_assert(offsetof(InfoRecord, shortName) == 44);
 static_assert(offsetof(InfoRecord, author) == 48);
 static_assert(offsetof(InfoRecord, commands) == 52);
 static_assert(offsetof(InfoRecord, extension) == 56);
+#elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+// 64-bit hosts compiled from the same declarations: integers stay 32-bit, pointers are 8 bytes
+// at their natural alignment, so a pointer after an odd number of integers follows 4 bytes of
+// padding.
+static_assert(sizeof(ParameterSpec) == 48);
+static_assert(offsetof(ParameterSpec, kind) == 0);
+static_assert(offsetof(ParameterSpec, name) == 8);
+static_assert(offsetof(ParameterSpec, description) == 16);
+static_assert(offsetof(ParameterSpec, minValue) == 24);
+static_assert(offsetof(ParameterSpec, maxValue) == 28);
+static_assert(offsetof(ParameterSpec, noneValue) == 32);
+static_assert(offsetof(ParameterSpec, flags) == 36);
+static_assert(offsetof(ParameterSpec, defaultValue) == 40);
+
+static_assert(sizeof(InfoRecord) == 96);
+static_assert(offsetof(InfoRecord, kind) == 0);
+static_assert(offsetof(InfoRecord, version) == 4);
+static_assert(offsetof(InfoRecord, flags) == 8);
+static_assert(offsetof(InfoRecord, minTracks) == 12);
+static_assert(offsetof(InfoRecord, maxTracks) == 16);
+static_assert(offsetof(InfoRecord, globalParamCount) == 20);
+static_assert(offsetof(InfoRecord, trackParamCount) == 24);
+static_assert(offsetof(InfoRecord, params) == 32);
+static_assert(offsetof(InfoRecord, settingCount) == 40);
+static_assert(offsetof(InfoRecord, settings) == 48);
+static_assert(offsetof(InfoRecord, name) == 56);
+static_assert(offsetof(InfoRecord, shortName) == 64);
+static_assert(offsetof(InfoRecord, author) == 72);
+static_assert(offsetof(InfoRecord, commands) == 80);
+static_assert(offsetof(InfoRecord, extension) == 88);
+#else
+#error "the host records are laid out for 32-bit and 64-bit pointers only"
 #endif

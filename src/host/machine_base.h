@@ -78,6 +78,14 @@ static_assert(offsetof(MachineBase, settingValues) == kHeadSettingValues);
 static_assert(offsetof(MachineBase, timing) == kHeadTiming);
 static_assert(offsetof(MachineBase, hostReserved) == kHeadHostReserved);
 static_assert(sizeof(MachineBase) == 6 * sizeof(void*));
+// The same in bytes, as each host reads the head: table pointer at 0, then one word per field.
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(kHeadGlobalParams == 4 && kHeadTrackParams == 8 && kHeadSettingValues == 12 &&
+              kHeadTiming == 16 && kHeadHostReserved == 20 && sizeof(MachineBase) == 24);
+#elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(kHeadGlobalParams == 8 && kHeadTrackParams == 16 && kHeadSettingValues == 24 &&
+              kHeadTiming == 32 && kHeadHostReserved == 40 && sizeof(MachineBase) == 48);
+#endif
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
