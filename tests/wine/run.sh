@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows DLL's tests: its export, import and section tables, then the Wine host against it
-# (info record, version resource, slots and stack, many machines, rand, the scenario held against
-# the Linux library, the About box). The 32-bit and the 64-bit DLL alike: the DLL's own header
-# says which it is, and so which objdump, Wine loader and prefix the run takes.
+# (info record, version resource, slots with the stack or the registers they must keep, many
+# machines, rand, the scenario held against the Linux library, the About box). The 32-bit and the
+# 64-bit DLL alike: the DLL's own header says which it is, and so which objdump, Wine loader and
+# prefix the run takes.
 #   tests/wine/run.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 # Wine boots once per run, in a fresh prefix inside the Windows build folder, under xvfb-run
 # when an X server can be started there (without one, only the About box is skipped).
@@ -32,11 +33,12 @@ pe_machine() {
 }
 case "$(pe_machine "$dll")" in
   014c)
-    bits=32 format=pei-i386 objdump=i686-w64-mingw32-objdump wine_arch=win32
+    bits=32 format=pei-i386 objdump=i686-w64-mingw32-objdump wine_arch=win32 calls=stack
     wine_loader=$(command -v wine) wine_packages="wine wine32:i386"
     ;;
   8664)
     bits=64 format=pei-x86-64 objdump=x86_64-w64-mingw32-objdump wine_arch=win64
+    calls="kept registers"
     # Debian keeps the 64-bit loader out of PATH; "wine" would take the 32-bit one.
     wine_loader=$(command -v wine64 || ls /usr/lib/wine/wine64 2>/dev/null) wine_packages=wine64
     ;;
@@ -195,8 +197,8 @@ inner() {
   fi
   echo "wine: $bits-bit prefix booted in $((SECONDS - started)) s"
 
-  if run_host check; then pass "wine host: info, version, 19 slots, stack, machines, rand"; else
-    fail "wine host: info, version, 19 slots, stack, machines, rand"
+  if run_host check; then pass "wine host: info, version, 19 slots, $calls, machines, rand"; else
+    fail "wine host: info, version, 19 slots, $calls, machines, rand"
   fi
   show_log check
 

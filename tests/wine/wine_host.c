@@ -9,6 +9,9 @@
 #include <windows.h>
 
 #include "host_calls.h"
+#if defined(_WIN64)
+#include "kept_registers.h"
+#endif
 #include "ms_rand_probe.h"
 #include "scenario.h"
 #include "version.h"
@@ -222,6 +225,31 @@ static void CallsEverySlot(const struct Library* lib) {
   }
 }
 
+#if defined(_WIN64)
+/* The registers of a LostRegisters() mask, by name. */
+static const char* LostNames(uint32_t lost) {
+  static char names[160];
+  int k;
+  names[0] = 0;
+  for (k = 0; k < kKeptRegisterCount; ++k) {
+    if ((lost >> k) & 1) {
+      strcat(names, " ");
+      strcat(names, KeptRegisterName(k));
+    }
+  }
+  return names;
+}
+
+/* The checker itself: a callee that loses RSI and XMM9 must be caught, and only for those. */
+static void CatchesALostRegister(void) {
+  const uint32_t expected = (1u << 3) | (1u << (8 + 3));
+  uint32_t lost;
+  ((void (*)(void))KeepRegistersAround((void*)LosesRsiAndXmm9))();
+  lost = LostRegisters();
+  CHECK(lost == expected, "a callee that loses rsi and xmm9 was seen to lose%s", LostNames(lost));
+}
+#endif
+
 /* The checker itself: a call with one word too many must show as 4 bytes left on the stack. */
 static void CatchesAMiscountedCall(const struct Library* lib) {
   struct Timing timing = {0, 0, 44100, 5512};
@@ -398,9 +426,20 @@ static int StackSummary(void) {
   }
   if (StackIsChecked()) {
     printf("stack: %ld slot calls checked, %ld unbalanced\n", calls, unbalanced);
-  } else {
-    printf("stack: not measured (the caller pops the arguments of a 64-bit call)\n");
   }
+#if defined(_WIN64)
+  {
+    long losses = 0;
+    for (slot = 1; slot <= 19; ++slot) {
+      losses += stackRecord.registerLosses[slot];
+      CHECK(stackRecord.registerLosses[slot] == 0, "slot %d did not keep%s", slot,
+            LostNames(stackRecord.lastLost[slot]));
+    }
+    printf("registers: %ld slot calls checked to keep rbx, rbp, rdi, rsi, r12-r15, xmm6-xmm15 "
+           "and rsp, %ld did not\n", calls, losses);
+    unbalanced += losses;
+  }
+#endif
   return unbalanced == 0;
 }
 
@@ -486,6 +525,9 @@ int main(int argc, char** argv) {
     CarriesItsVersion(argv[2]);
     CallsEverySlot(&lib);
     if (StackIsChecked()) CatchesAMiscountedCall(&lib);
+#if defined(_WIN64)
+    CatchesALostRegister();
+#endif
     CreatesAndEndsMany(&lib);
     CHECK(!StackIsChecked() || stackRecord.alignments == 0xF,
           "slots were called only at ESP alignments %#x modulo 16", stackRecord.alignments);
