@@ -79,13 +79,12 @@ static_assert(offsetof(MachineBase, timing) == kHeadTiming);
 static_assert(offsetof(MachineBase, hostReserved) == kHeadHostReserved);
 static_assert(sizeof(MachineBase) == 6 * sizeof(void*));
 // The same in bytes, as each host reads the head: table pointer at 0, then one word per field.
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(kHeadGlobalParams == 4 && kHeadTrackParams == 8 && kHeadSettingValues == 12 &&
-              kHeadTiming == 16 && kHeadHostReserved == 20 && sizeof(MachineBase) == 24);
-#elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
-static_assert(kHeadGlobalParams == 8 && kHeadTrackParams == 16 && kHeadSettingValues == 24 &&
-              kHeadTiming == 32 && kHeadHostReserved == 40 && sizeof(MachineBase) == 48);
-#endif
+static_assert(kHeadGlobalParams == HostOffset(4, 8));
+static_assert(kHeadTrackParams == HostOffset(8, 16));
+static_assert(kHeadSettingValues == HostOffset(12, 24));
+static_assert(kHeadTiming == HostOffset(16, 32));
+static_assert(kHeadHostReserved == HostOffset(20, 40));
+static_assert(sizeof(MachineBase) == HostOffset(24, 48));
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
