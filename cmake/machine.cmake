@@ -43,7 +43,16 @@ set_target_properties(vornelle_machine PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
   RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 if(WIN32)
+  # The version resource Windows shows in the file's properties, from the project's version.
+  enable_language(RC)
+  math(EXPR VORNELLE_DLL_BITS "${CMAKE_SIZEOF_VOID_P} * 8")
+  configure_file(${PROJECT_SOURCE_DIR}/src/exports/version.rc.in
+    ${PROJECT_BINARY_DIR}/generated/version.rc @ONLY)
+  target_sources(vornelle_machine PRIVATE ${PROJECT_BINARY_DIR}/generated/version.rc)
+  # Release DLLs ship without debug sections (-s): the file built here is the file shipped.
+  # No link time in the header, so the same sources give the same file.
   target_link_options(vornelle_machine PRIVATE -static-libgcc -static-libstdc++ -static
+    $<$<CONFIG:Release>:-s> -Wl,--no-insert-timestamp
     ${PROJECT_SOURCE_DIR}/src/exports/exports.def)
   target_link_libraries(vornelle_machine PRIVATE user32)
 else()

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# The Windows DLL's tests under Wine (tests/wine/run.sh), once per test run, against the Linux
-# build named by $1 (default build/release).
+# The Windows DLLs' tests under Wine (tests/wine/run.sh), the 32-bit DLL's and then the 64-bit
+# DLL's, once per test run, against the Linux build named by $1 (default build/release).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 linux_dir=${1:-build/release}
-if [ ! -e "build/windows/kx vornelle.dll" ]; then
-  echo "wine tests: SKIP, build/windows/kx vornelle.dll was not built (no mingw-w64 compiler)"
-  exit 0
-fi
-exec bash tests/wine/run.sh build/windows "$linux_dir"
+status=0
+for win_dir in build/windows build/windows64; do
+  if [ -e "$win_dir/kx vornelle.dll" ]; then
+    bash tests/wine/run.sh "$win_dir" "$linux_dir" || status=1
+  else
+    echo "wine tests: SKIP, $win_dir/kx vornelle.dll was not built (no mingw-w64 compiler)"
+  fi
+done
+exit $status

@@ -77,32 +77,36 @@ static_assert(sizeof(TrackParams) == 3);
 static_assert(offsetof(HostTiming, samplesPerSecond) == 8);
 static_assert(offsetof(HostTiming, samplesPerTick) == 12);
 
-#if UINTPTR_MAX == 0xFFFFFFFFu
-// The host's own platform: every field is one 32-bit word.
-static_assert(sizeof(ParameterSpec) == 8 * 4);
-static_assert(offsetof(ParameterSpec, kind) == 0);
-static_assert(offsetof(ParameterSpec, name) == 4);
-static_assert(offsetof(ParameterSpec, description) == 8);
-static_assert(offsetof(ParameterSpec, minValue) == 12);
-static_assert(offsetof(ParameterSpec, maxValue) == 16);
-static_assert(offsetof(ParameterSpec, noneValue) == 20);
-static_assert(offsetof(ParameterSpec, flags) == 24);
-static_assert(offsetof(ParameterSpec, defaultValue) == 28);
+// The records' byte offsets on each platform, as a host compiled from the same declarations lays
+// them out: on 32-bit Windows every field is one 32-bit word; on 64-bit hosts the integers stay
+// 32-bit and pointers are 8 bytes at their natural alignment, so a pointer after an odd number
+// of integers follows 4 bytes of padding.
+static_assert(sizeof(void*) == 4 || sizeof(void*) == 8, "records laid out for 32 or 64 bits");
+constexpr size_t HostOffset(size_t at32, size_t at64) { return sizeof(void*) == 4 ? at32 : at64; }
 
-static_assert(sizeof(InfoRecord) == 15 * 4);
-static_assert(offsetof(InfoRecord, kind) == 0);
-static_assert(offsetof(InfoRecord, version) == 4);
-static_assert(offsetof(InfoRecord, flags) == 8);
-static_assert(offsetof(InfoRecord, minTracks) == 12);
-static_assert(offsetof(InfoRecord, maxTracks) == 16);
-static_assert(offsetof(InfoRecord, globalParamCount) == 20);
-static_assert(offsetof(InfoRecord, trackParamCount) == 24);
-static_assert(offsetof(InfoRecord, params) == 28);
-static_assert(offsetof(InfoRecord, settingCount) == 32);
-static_assert(offsetof(InfoRecord, settings) == 36);
-static_assert(offsetof(InfoRecord, name) == 40);
-static_assert(offsetof(InfoRecord, shortName) == 44);
-static_assert(offsetof(InfoRecord, author) == 48);
-static_assert(offsetof(InfoRecord, commands) == 52);
-static_assert(offsetof(InfoRecord, extension) == 56);
-#endif
+static_assert(sizeof(ParameterSpec) == HostOffset(32, 48));
+static_assert(offsetof(ParameterSpec, kind) == HostOffset(0, 0));
+static_assert(offsetof(ParameterSpec, name) == HostOffset(4, 8));
+static_assert(offsetof(ParameterSpec, description) == HostOffset(8, 16));
+static_assert(offsetof(ParameterSpec, minValue) == HostOffset(12, 24));
+static_assert(offsetof(ParameterSpec, maxValue) == HostOffset(16, 28));
+static_assert(offsetof(ParameterSpec, noneValue) == HostOffset(20, 32));
+static_assert(offsetof(ParameterSpec, flags) == HostOffset(24, 36));
+static_assert(offsetof(ParameterSpec, defaultValue) == HostOffset(28, 40));
+
+static_assert(sizeof(InfoRecord) == HostOffset(60, 96));
+static_assert(offsetof(InfoRecord, kind) == HostOffset(0, 0));
+static_assert(offsetof(InfoRecord, version) == HostOffset(4, 4));
+static_assert(offsetof(InfoRecord, flags) == HostOffset(8, 8));
+static_assert(offsetof(InfoRecord, minTracks) == HostOffset(12, 12));
+static_assert(offsetof(InfoRecord, maxTracks) == HostOffset(16, 16));
+static_assert(offsetof(InfoRecord, globalParamCount) == HostOffset(20, 20));
+static_assert(offsetof(InfoRecord, trackParamCount) == HostOffset(24, 24));
+static_assert(offsetof(InfoRecord, params) == HostOffset(28, 32));
+static_assert(offsetof(InfoRecord, settingCount) == HostOffset(32, 40));
+static_assert(offsetof(InfoRecord, settings) == HostOffset(36, 48));
+static_assert(offsetof(InfoRecord, name) == HostOffset(40, 56));
+static_assert(offsetof(InfoRecord, shortName) == HostOffset(44, 64));
+static_assert(offsetof(InfoRecord, author) == HostOffset(48, 72));
+static_assert(offsetof(InfoRecord, commands) == HostOffset(52, 80));
+static_assert(offsetof(InfoRecord, extension) == HostOffset(56, 88));

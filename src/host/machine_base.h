@@ -78,6 +78,13 @@ static_assert(offsetof(MachineBase, settingValues) == kHeadSettingValues);
 static_assert(offsetof(MachineBase, timing) == kHeadTiming);
 static_assert(offsetof(MachineBase, hostReserved) == kHeadHostReserved);
 static_assert(sizeof(MachineBase) == 6 * sizeof(void*));
+// The same in bytes, as each host reads the head: table pointer at 0, then one word per field.
+static_assert(kHeadGlobalParams == HostOffset(4, 8));
+static_assert(kHeadTrackParams == HostOffset(8, 16));
+static_assert(kHeadSettingValues == HostOffset(12, 24));
+static_assert(kHeadTiming == HostOffset(16, 32));
+static_assert(kHeadHostReserved == HostOffset(20, 40));
+static_assert(sizeof(MachineBase) == HostOffset(24, 48));
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif

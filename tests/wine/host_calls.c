@@ -1,5 +1,6 @@
 /* Slot calls by index through typed pointers, as the host makes them. On 32-bit Windows the
-   operations are __thiscall (the callee pops its arguments): a wrong count shows in ESP only. */
+   operations are __thiscall (the callee pops its arguments): a wrong count shows in ESP only.
+   On 64-bit Windows each call is checked to keep the registers the host's compiler relies on. */
 #include "host_calls.h"
 
 #if defined(_WIN32) && defined(__i386__)
@@ -12,11 +13,23 @@
 /* The host's compiler keeps ESP only 4-byte aligned: each call moves it on by one more word,
    so every alignment modulo 16 reaches the DLL's SSE2 code (built here with a 4-byte boundary). */
 #define SKEW_STACK() ((void)*(volatile char*)alloca(4 * (stackRecord.skew++ % 4) + 1))
+#define REGISTERS_CHECKED 0
+#define ARM(fn) (fn)
+#elif defined(_WIN64) && defined(__x86_64__)
+#include "kept_registers.h"
+#define OP
+#define STACK_CHECKED 0
+#define READ_SP(v) ((v) = 0)
+#define SKEW_STACK() ((void)0)
+#define REGISTERS_CHECKED 1
+#define ARM(fn) KeepRegistersAround(fn)
 #else
 #define OP
 #define STACK_CHECKED 0
 #define READ_SP(v) ((v) = 0)
 #define SKEW_STACK() ((void)0)
+#define REGISTERS_CHECKED 0
+#define ARM(fn) (fn)
 #endif
 
 struct StackRecord stackRecord;
@@ -38,11 +51,20 @@ static void Note(int slot, uintptr_t before, uintptr_t after) {
     ++stackRecord.unbalanced[slot];
     stackRecord.lastDelta[slot] = delta;
   }
+#if REGISTERS_CHECKED
+  {
+    uint32_t lost = LostRegisters();
+    if (lost != 0) {
+      ++stackRecord.registerLosses[slot];
+      stackRecord.lastLost[slot] = lost;
+    }
+  }
+#endif
 }
 
 /* One typed call of slot S: fetch the pointer, read ESP, call, read ESP again. */
 #define CHECKED_CALL(S, TYPE, ...)   \
-  TYPE fn = (TYPE)Slot(obj, S);      \
+  TYPE fn = (TYPE)ARM(Slot(obj, S)); \
   uintptr_t before, after;           \
   SKEW_STACK();                      \
   READ_SP(before);                   \

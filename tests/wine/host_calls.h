@@ -1,5 +1,6 @@
 /* The host's view of a machine: the records read word by word and the 19 operations called by
-   slot index through typed pointers. On 32-bit Windows every call also checks the stack pointer. */
+   slot index through typed pointers. On 32-bit Windows every call also checks the stack pointer,
+   on 64-bit Windows the registers the callee must keep. */
 #ifndef VORNELLE_HOST_CALLS_H
 #define VORNELLE_HOST_CALLS_H
 
@@ -71,6 +72,8 @@ struct StackRecord {
   long lastDelta[20]; /* bytes the callee popped beyond (+) or short of (-) the host's count */
   unsigned alignments; /* bit k: some call was made with ESP = 4k modulo 16 */
   unsigned skew;
+  long registerLosses[20]; /* calls that did not keep a register the callee must keep */
+  uint32_t lastLost[20];   /* the registers lost, as LostRegisters() gives them */
 };
 extern struct StackRecord stackRecord;
 

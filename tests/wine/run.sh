@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The Windows DLL's tests: its export and import tables, then the Wine host against it (slots and
-# stack, many machines, rand, the scenario held against the Linux library, the About box).
+# The Windows DLL's tests: its export, import and section tables, then the Wine host against it
+# (info record, version resource, slots with the stack or the registers they must keep, many
+# machines, rand, the scenario held against the Linux library, the About box). The 32-bit and the
+# 64-bit DLL alike: the DLL's own header says which it is, and so which objdump, Wine loader and
+# prefix the run takes.
 #   tests/wine/run.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 # Wine boots once per run, in a fresh prefix inside the Windows build folder, under xvfb-run
 # when an X server can be started there (without one, only the About box is skipped).
@@ -21,7 +24,29 @@ linux_dir=$(realpath "$2")
 dll="$win_dir/kx vornelle.dll"
 host="$win_dir/tests/wine/wine_host.exe"
 work="$win_dir/wine-tests"
-objdump=i686-w64-mingw32-objdump
+
+# The machine field of the PE header, whose offset the DOS header holds at byte 60.
+pe_machine() {
+  local pe
+  pe=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
+  [ -n "$pe" ] && od -An -tx2 -j$((pe + 4)) -N2 "$1" | tr -d ' '
+}
+case "$(pe_machine "$dll")" in
+  014c)
+    bits=32 format=pei-i386 objdump=i686-w64-mingw32-objdump wine_arch=win32 calls=stack
+    wine_loader=$(command -v wine) wine_packages="wine wine32:i386"
+    ;;
+  8664)
+    bits=64 format=pei-x86-64 objdump=x86_64-w64-mingw32-objdump wine_arch=win64
+    calls="kept registers"
+    # Debian keeps the 64-bit loader out of PATH; "wine" would take the 32-bit one.
+    wine_loader=$(command -v wine64 || ls /usr/lib/wine/wine64 2>/dev/null) wine_packages=wine64
+    ;;
+  *)
+    echo "FAIL $dll is not a 32-bit or 64-bit x86 Windows DLL" >&2
+    exit 1
+    ;;
+esac
 
 failures=0
 pass() { echo "PASS $1"; }
@@ -40,8 +65,8 @@ check_tables() {
     fail "tables: $objdump cannot read $dll"
     return
   fi
-  if ! grep -q 'file format pei-i386' <<<"$dump"; then
-    fail "tables: $dll is not a 32-bit x86 PE file"
+  if ! grep -q "file format $format\$" <<<"$dump"; then
+    fail "tables: $dll is not a $format file"
   fi
   # The export names, undecorated, and nothing else.
   exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" |
@@ -64,12 +89,26 @@ check_tables() {
   else
     fail "MessageBoxA is not imported (imports: $imports)"
   fi
+  # The version resource (type 16) is there; the Wine host reads its contents.
+  if sed -n '/Resource Directory section/,/^$/p' <<<"$dump" | grep -q 'Entry: ID: 0x000010,'; then
+    pass "resources: a version resource"
+  else
+    fail "resources: no version resource"
+  fi
+  # What ships is stripped: no debug sections.
+  local debug
+  debug=$("$objdump" -h "$dll" | awk '$2 ~ /^\.debug/ {print $2}' | tr '\n' ' ')
+  if [ -z "$debug" ]; then
+    pass "stripped: no debug sections, $(stat -c %s "$dll") bytes"
+  else
+    fail "not stripped: $debug"
+  fi
 }
 
 # The engine's own code does its floating point in SSE2 registers. The x87 unit may only carry
 # values across calls (the 32-bit ABI returns floats and doubles in st0) and convert 64-bit
-# integers, so loads, stores and integer loads are all that may appear; the C library's own
-# functions are not the engine's and are not looked at.
+# integers, so loads, stores and integer loads are all that may appear (on 64-bit Windows, where
+# SSE2 is the ABI's own, none should); the C library's own functions are not looked at.
 check_sse2() {
   local objects x87
   objects=$(find "$win_dir/CMakeFiles" -path '*vornelle_*.dir*' -name '*.obj')
@@ -91,7 +130,7 @@ check_sse2() {
 run_host() {
   local mode=$1
   shift
-  timeout 120 wine "$host" "$mode" "$(winpath "$dll")" "$@" >"$work/$mode.log" 2>&1
+  timeout 120 "$wine_loader" "$host" "$mode" "$(winpath "$dll")" "$@" >"$work/$mode.log" 2>&1
 }
 
 show_log() { sed 's/\r$//; s/^/    /' "$work/$1.log"; }
@@ -102,7 +141,7 @@ about_box() {
     skip "about box: no X server could be started (xvfb-run and xdotool are needed)"
     return
   fi
-  wine "$host" about "$(winpath "$dll")" >"$work/about.log" 2>&1 &
+  "$wine_loader" "$host" about "$(winpath "$dll")" >"$work/about.log" 2>&1 &
   pid=$!
   id=$(timeout 30 xdotool search --sync --name '^About kx vornelle$' 2>/dev/null | head -n 1)
   if [ -z "$id" ]; then
@@ -139,7 +178,9 @@ about_box() {
 inner() {
   mkdir -p "$work"
   echo started >"$work/inner-started"
-  export WINEPREFIX="$win_dir/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+  export WINEPREFIX="$win_dir/wineprefix" WINEARCH=$wine_arch WINEDEBUG=-all
+  # Processes Wine starts itself (wineboot's) take the same 64-bit loader.
+  [ $bits = 64 ] && export WINELOADER=$wine_loader
   # No Mono or Gecko: nothing here needs them, and their installers would stall the boot.
   export WINEDLLOVERRIDES="mscoree,mshtml="
   rm -rf "$WINEPREFIX"
@@ -149,15 +190,15 @@ inner() {
   wineserver -p10
   trap 'wineserver -k 2>/dev/null' EXIT
   local started=$SECONDS
-  if ! timeout 180 wineboot -i >"$work/boot.log" 2>&1; then
+  if ! timeout 180 "$wine_loader" wineboot -i >"$work/boot.log" 2>&1; then
     fail "wine: the prefix did not boot"
     sed 's/^/    /' "$work/boot.log"
     return
   fi
-  echo "wine: prefix booted in $((SECONDS - started)) s"
+  echo "wine: $bits-bit prefix booted in $((SECONDS - started)) s"
 
-  if run_host check; then pass "wine host: info, 19 slots, stack, machines, rand"; else
-    fail "wine host: info, 19 slots, stack, machines, rand"
+  if run_host check; then pass "wine host: info, version, 19 slots, $calls, machines, rand"; else
+    fail "wine host: info, version, 19 slots, $calls, machines, rand"
   fi
   show_log check
 
@@ -206,8 +247,8 @@ else
   fail "linux host: scenario"
 fi
 
-if ! command -v wine >/dev/null; then
-  skip "wine tests: wine is not installed (Debian: wine wine32:i386)"
+if [ -z "$wine_loader" ]; then
+  skip "wine tests: no $bits-bit Wine is installed (Debian: $wine_packages)"
 elif command -v xvfb-run >/dev/null; then
   before=$failures
   VORNELLE_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inner "$win_dir" \
@@ -222,7 +263,7 @@ else
 fi
 
 if [ $failures -gt 0 ]; then
-  echo "wine tests: FAILED"
+  echo "wine tests ($bits-bit DLL): FAILED"
   exit 1
 fi
-echo "wine tests: passed"
+echo "wine tests ($bits-bit DLL): passed"

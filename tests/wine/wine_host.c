@@ -1,5 +1,6 @@
 /* A host of our own for the Windows DLL, run under Wine: loads it the way the modular host does,
-   reads the info record as 32-bit words and drives machines through all 19 operation slots. */
+   reads the info record as a host of its word size lays it out, drives machines through all 19
+   operation slots and reads the DLL's version resource as Windows does. */
 #include <malloc.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -8,8 +9,12 @@
 #include <windows.h>
 
 #include "host_calls.h"
+#if defined(_WIN64)
+#include "kept_registers.h"
+#endif
 #include "ms_rand_probe.h"
 #include "scenario.h"
+#include "version.h"
 
 static int failures = 0;
 
@@ -45,7 +50,51 @@ static int Load(const char* path, struct Library* lib) {
   return 1;
 }
 
-/* The info record as the host reads it: fifteen 32-bit words, texts and tables as addresses. */
+/* The info record as the host reads it, field by field at the byte offsets its compiler gives
+   them: 32-bit integers, and texts and tables as pointers one word wide at their natural
+   alignment (4 bytes on 32-bit Windows, 8 on 64-bit Windows). */
+enum InfoField {
+  kInfoKind, kInfoVersion, kInfoFlags, kInfoMinTracks, kInfoMaxTracks, kInfoGlobalCount,
+  kInfoTrackCount, kInfoParams, kInfoSettingCount, kInfoSettings, kInfoName, kInfoShortName,
+  kInfoAuthor, kInfoCommands, kInfoExtension, kInfoFields
+};
+enum ParamField {
+  kParamKind, kParamName, kParamDescription, kParamMin, kParamMax, kParamNone, kParamFlags,
+  kParamDefault, kParamFields
+};
+
+struct RecordLayout {
+  size_t info[kInfoFields];
+  size_t param[kParamFields];
+};
+
+static const struct RecordLayout kLayout32 = {
+    {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56},
+    {0, 4, 8, 12, 16, 20, 24, 28},
+};
+/* Padding after trackParamCount and after settingCount puts the next pointer on 8 bytes. */
+static const struct RecordLayout kLayout64 = {
+    {0, 4, 8, 12, 16, 20, 24, 32, 40, 48, 56, 64, 72, 80, 88},
+    {0, 8, 16, 24, 28, 32, 36, 40},
+};
+
+static int32_t IntAt(const void* record, size_t offset) {
+  int32_t v;
+  memcpy(&v, (const char*)record + offset, sizeof v);
+  return v;
+}
+
+static const void* PointerAt(const void* record, size_t offset) {
+  const void* p;
+  memcpy(&p, (const char*)record + offset, sizeof p);
+  return p;
+}
+
+static int TextIs(const void* record, size_t offset, const char* expected) {
+  const char* text = (const char*)PointerAt(record, offset);
+  return text != NULL && strcmp(text, expected) == 0;
+}
+
 static void CheckInfoWords(const struct Library* lib) {
   struct ParamRow {
     int32_t kind;
@@ -64,35 +113,47 @@ static void CheckInfoWords(const struct Library* lib) {
       {2, "Velocity", "Trigger velocity", 0, 128, 255, 0, 128},
       {2, "Delay", "Trigger delay", 0, 127, 255, 0, 0},
   };
-  const uint32_t* w = (const uint32_t*)lib->getInfo();
-  const uint32_t* params;
+  const struct RecordLayout* layout = sizeof(void*) == 4 ? &kLayout32 : &kLayout64;
+  const size_t* f = layout->info;
+  const void* info = lib->getInfo();
+  const void* const* params;
+  const char* author;
   int i;
 
-  CHECK((const void*)w == (const void*)lib->getInfo(), "GetInfo returns one record");
-  CHECK(w[0] == 1 && w[1] == 15 && w[2] == 0, "kind %lu, version %lu, flags %lu",
-        (unsigned long)w[0], (unsigned long)w[1], (unsigned long)w[2]);
-  CHECK(w[3] == 1 && w[4] == 16, "tracks %lu to %lu", (unsigned long)w[3], (unsigned long)w[4]);
-  CHECK(w[5] == 6 && w[6] == 3, "parameter counts %lu, %lu", (unsigned long)w[5],
-        (unsigned long)w[6]);
-  CHECK(w[8] == 0 && w[9] == 0, "no settings");
-  CHECK(strcmp((const char*)(uintptr_t)w[10], "kx vornelle") == 0, "name");
-  CHECK(strcmp((const char*)(uintptr_t)w[11], "vornelle") == 0, "short name");
-  CHECK(w[12] != 0 && ((const char*)(uintptr_t)w[12])[0] != 0, "author");
-  CHECK(strcmp((const char*)(uintptr_t)w[13], "About kx vornelle...") == 0, "commands");
-  CHECK(w[14] == 0, "extension");
+  CHECK(info == (const void*)lib->getInfo(), "GetInfo returns one record");
+  CHECK(IntAt(info, f[kInfoKind]) == 1 && IntAt(info, f[kInfoVersion]) == 15 &&
+            IntAt(info, f[kInfoFlags]) == 0,
+        "kind %ld, version %ld, flags %ld", (long)IntAt(info, f[kInfoKind]),
+        (long)IntAt(info, f[kInfoVersion]), (long)IntAt(info, f[kInfoFlags]));
+  CHECK(IntAt(info, f[kInfoMinTracks]) == 1 && IntAt(info, f[kInfoMaxTracks]) == 16,
+        "tracks %ld to %ld", (long)IntAt(info, f[kInfoMinTracks]),
+        (long)IntAt(info, f[kInfoMaxTracks]));
+  CHECK(IntAt(info, f[kInfoGlobalCount]) == 6 && IntAt(info, f[kInfoTrackCount]) == 3,
+        "parameter counts %ld, %ld", (long)IntAt(info, f[kInfoGlobalCount]),
+        (long)IntAt(info, f[kInfoTrackCount]));
+  CHECK(IntAt(info, f[kInfoSettingCount]) == 0 && PointerAt(info, f[kInfoSettings]) == NULL,
+        "no settings");
+  CHECK(TextIs(info, f[kInfoName], "kx vornelle"), "name");
+  CHECK(TextIs(info, f[kInfoShortName], "vornelle"), "short name");
+  author = (const char*)PointerAt(info, f[kInfoAuthor]);
+  CHECK(author != NULL && author[0] != 0, "author");
+  CHECK(TextIs(info, f[kInfoCommands], "About kx vornelle..."), "commands");
+  CHECK(PointerAt(info, f[kInfoExtension]) == NULL, "extension");
 
-  params = (const uint32_t*)(uintptr_t)w[7];
+  params = (const void* const*)PointerAt(info, f[kInfoParams]);
   for (i = 0; i < 9; ++i) {
-    const uint32_t* p = (const uint32_t*)(uintptr_t)params[i];
+    const void* p = params[i];
+    const size_t* g = layout->param;
     const struct ParamRow* e = &expected[i];
     CHECK(i == 0 || params[i] != params[i - 1], "parameter %d has its own record", i);
-    CHECK((int32_t)p[0] == e->kind && strcmp((const char*)(uintptr_t)p[1], e->name) == 0 &&
-              strcmp((const char*)(uintptr_t)p[2], e->description) == 0 &&
-              (int32_t)p[3] == e->minValue && (int32_t)p[4] == e->maxValue &&
-              (int32_t)p[5] == e->noneValue && (int32_t)p[6] == e->flags &&
-              (int32_t)p[7] == e->defaultValue,
+    CHECK(IntAt(p, g[kParamKind]) == e->kind && TextIs(p, g[kParamName], e->name) &&
+              TextIs(p, g[kParamDescription], e->description) &&
+              IntAt(p, g[kParamMin]) == e->minValue && IntAt(p, g[kParamMax]) == e->maxValue &&
+              IntAt(p, g[kParamNone]) == e->noneValue && IntAt(p, g[kParamFlags]) == e->flags &&
+              IntAt(p, g[kParamDefault]) == e->defaultValue,
           "parameter %d (%s)", i, e->name);
   }
+  printf("info: read as a %d-bit host lays it out\n", (int)(8 * sizeof(void*)));
 }
 
 /* A machine as the host sets one up: timing, Initialise, track count, and parameter blocks
@@ -163,6 +224,31 @@ static void CallsEverySlot(const struct Library* lib) {
           stackRecord.lastDelta[slot]);
   }
 }
+
+#if defined(_WIN64)
+/* The registers of a LostRegisters() mask, by name. */
+static const char* LostNames(uint32_t lost) {
+  static char names[160];
+  int k;
+  names[0] = 0;
+  for (k = 0; k < kKeptRegisterCount; ++k) {
+    if ((lost >> k) & 1) {
+      strcat(names, " ");
+      strcat(names, KeptRegisterName(k));
+    }
+  }
+  return names;
+}
+
+/* The checker itself: a callee that loses RSI and XMM9 must be caught, and only for those. */
+static void CatchesALostRegister(void) {
+  const uint32_t expected = (1u << 3) | (1u << (8 + 3));
+  uint32_t lost;
+  ((void (*)(void))KeepRegistersAround((void*)LosesRsiAndXmm9))();
+  lost = LostRegisters();
+  CHECK(lost == expected, "a callee that loses rsi and xmm9 was seen to lose%s", LostNames(lost));
+}
+#endif
 
 /* The checker itself: a call with one word too many must show as 4 bytes left on the stack. */
 static void CatchesAMiscountedCall(const struct Library* lib) {
@@ -254,6 +340,81 @@ static void RandomMatchesTheRuntime(void) {
          kDraws);
 }
 
+/* One text of the version resource's string table, or "" where it is missing. */
+static const char* VersionText(const void* data, const char* table, const char* name) {
+  char key[96];
+  void* value = NULL;
+  UINT length = 0;
+  snprintf(key, sizeof key, "\\StringFileInfo\\%s\\%s", table, name);
+  if (!VerQueryValueA(data, key, &value, &length) || value == NULL || length == 0) return "";
+  return (const char*)value;
+}
+
+/* The version resource, read through version.dll as the file's properties show it: the numbers
+   and texts of the project's version, the product's name and a description. */
+static void CarriesItsVersion(const char* path) {
+  static const struct {
+    const char* name;
+    const char* expected; /* NULL: any text that is not empty */
+  } kTexts[] = {
+      {"ProductName", "kx vornelle"},        {"FileVersion", VORNELLE_VERSION},
+      {"ProductVersion", VORNELLE_VERSION}, {"OriginalFilename", "kx vornelle.dll"},
+      {"FileDescription", NULL},            {"CompanyName", NULL},
+      {"LegalCopyright", NULL},
+  };
+  const DWORD versionMS = (VORNELLE_VERSION_MAJOR << 16) | VORNELLE_VERSION_MINOR;
+  const DWORD versionLS = (DWORD)VORNELLE_VERSION_PATCH << 16;
+  DWORD unused = 0;
+  DWORD size = GetFileVersionInfoSizeA(path, &unused);
+  VS_FIXEDFILEINFO* fixed = NULL;
+  WORD* translation = NULL;
+  UINT length = 0;
+  char table[16];
+  void* data;
+  size_t i;
+
+  CHECK(size > 0, "no version resource (error %lu)", (unsigned long)GetLastError());
+  if (size == 0) return;
+  data = malloc(size);
+  if (data == NULL || !GetFileVersionInfoA(path, 0, size, data)) {
+    CHECK(0, "GetFileVersionInfoA failed");
+    free(data);
+    return;
+  }
+  CHECK(VerQueryValueA(data, "\\", (void**)&fixed, &length) && fixed != NULL &&
+            length >= sizeof *fixed,
+        "no fixed file information");
+  if (fixed != NULL) {
+    CHECK(fixed->dwSignature == 0xFEEF04BDu, "signature %#lx", (unsigned long)fixed->dwSignature);
+    CHECK(fixed->dwFileVersionMS == versionMS && fixed->dwFileVersionLS == versionLS,
+          "file version %#lx.%#lx", (unsigned long)fixed->dwFileVersionMS,
+          (unsigned long)fixed->dwFileVersionLS);
+    CHECK(fixed->dwProductVersionMS == versionMS && fixed->dwProductVersionLS == versionLS,
+          "product version %#lx.%#lx", (unsigned long)fixed->dwProductVersionMS,
+          (unsigned long)fixed->dwProductVersionLS);
+    CHECK(fixed->dwFileType == VFT_DLL && (fixed->dwFileFlags & fixed->dwFileFlagsMask) == 0,
+          "file type %lu, flags %#lx", (unsigned long)fixed->dwFileType,
+          (unsigned long)fixed->dwFileFlags);
+  }
+  /* The string table named by the first translation, as Explorer finds it. */
+  CHECK(VerQueryValueA(data, "\\VarFileInfo\\Translation", (void**)&translation, &length) &&
+            translation != NULL && length >= 4,
+        "no translation entry");
+  if (translation == NULL) {
+    free(data);
+    return;
+  }
+  snprintf(table, sizeof table, "%04x%04x", translation[0], translation[1]);
+  for (i = 0; i < sizeof kTexts / sizeof kTexts[0]; ++i) {
+    const char* text = VersionText(data, table, kTexts[i].name);
+    CHECK(kTexts[i].expected == NULL ? text[0] != 0 : strcmp(text, kTexts[i].expected) == 0,
+          "%s is '%s'", kTexts[i].name, text);
+  }
+  printf("version: %s %s, '%s'\n", VersionText(data, table, "ProductName"),
+         VersionText(data, table, "FileVersion"), VersionText(data, table, "FileDescription"));
+  free(data);
+}
+
 static int StackSummary(void) {
   long calls = 0, unbalanced = 0;
   int slot;
@@ -263,7 +424,22 @@ static int StackSummary(void) {
     CHECK(stackRecord.unbalanced[slot] == 0, "slot %d moved the stack pointer by %ld bytes", slot,
           stackRecord.lastDelta[slot]);
   }
-  printf("stack: %ld slot calls checked, %ld unbalanced\n", calls, unbalanced);
+  if (StackIsChecked()) {
+    printf("stack: %ld slot calls checked, %ld unbalanced\n", calls, unbalanced);
+  }
+#if defined(_WIN64)
+  {
+    long losses = 0;
+    for (slot = 1; slot <= 19; ++slot) {
+      losses += stackRecord.registerLosses[slot];
+      CHECK(stackRecord.registerLosses[slot] == 0, "slot %d did not keep%s", slot,
+            LostNames(stackRecord.lastLost[slot]));
+    }
+    printf("registers: %ld slot calls checked to keep rbx, rbp, rdi, rsi, r12-r15, xmm6-xmm15 "
+           "and rsp, %ld did not\n", calls, losses);
+    unbalanced += losses;
+  }
+#endif
   return unbalanced == 0;
 }
 
@@ -346,11 +522,15 @@ int main(int argc, char** argv) {
   }
   if (strcmp(mode, "check") == 0) {
     CheckInfoWords(&lib);
+    CarriesItsVersion(argv[2]);
     CallsEverySlot(&lib);
-    CatchesAMiscountedCall(&lib);
+    if (StackIsChecked()) CatchesAMiscountedCall(&lib);
+#if defined(_WIN64)
+    CatchesALostRegister();
+#endif
     CreatesAndEndsMany(&lib);
-    CHECK(stackRecord.alignments == 0xF, "slots were called only at ESP alignments %#x modulo 16",
-          stackRecord.alignments);
+    CHECK(!StackIsChecked() || stackRecord.alignments == 0xF,
+          "slots were called only at ESP alignments %#x modulo 16", stackRecord.alignments);
     RandomMatchesTheRuntime();
   } else if (strcmp(mode, "render") == 0 && argc == 4) {
     FILE* out = fopen(argv[3], "wb");
