@@ -1,18 +1,13 @@
 // The info record and the nine parameter rows as the host reads them.
 #include "exports/exports.h"
 
+#include "expected_params.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-struct ParamRow {
-  int32_t kind;
-  const char* name;
-  const char* description;
-  int32_t minValue, maxValue, noneValue, flags, defaultValue;
-};
 
 TEST(Exports, InfoRecordDescribesTheMachine) {
   const InfoRecord* info = GetInfo();
@@ -36,23 +31,12 @@ TEST(Exports, InfoRecordDescribesTheMachine) {
 }
 
 TEST(Exports, ParameterRowsInTableOrder) {
-  const ParamRow rows[] = {
-      {2, "Waveform", "Waveform", 0, 128, 255, 2, 0},
-      {2, "Strength", "Strength", 0, 128, 255, 2, 128},
-      {2, "Lowpass", "Lowpass", 2, 129, 255, 2, 129},
-      {2, "Shape", "Shape", 1, 128, 255, 2, 32},
-      {2, "Decay", "Decay", 0, 128, 255, 2, 32},
-      {2, "Release", "Release", 0, 127, 255, 2, 32},
-      {0, "Note", "Note", 1, 156, 0, 0, 0},
-      {2, "Velocity", "Trigger velocity", 0, 128, 255, 0, 128},
-      {2, "Delay", "Trigger delay", 0, 127, 255, 0, 0},
-  };
   const InfoRecord* info = GetInfo();
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < kExpectedParamCount; ++i) {
     const ParameterSpec* p = info->params[i];
     ASSERT_NE(p, nullptr) << i;
     for (int j = 0; j < i; ++j) EXPECT_NE(info->params[j], p) << "distinct rows";
-    const ParamRow& r = rows[i];
+    const ExpectedParam& r = kExpectedParams[i];
     EXPECT_EQ(p->kind, r.kind) << r.name;
     EXPECT_STREQ(p->name, r.name);
     EXPECT_STREQ(p->description, r.description) << r.name;

@@ -1,6 +1,7 @@
 /* A host written in plain C: loads the machine library, reads its description field by field,
    finds the parameter blocks through the object head and calls operations by slot index only
-   (through host_calls.h, the slot layer it shares with the Windows host). */
+   (through host_calls.h, the slot layer it shares with the Windows host), and holds the
+   parameter rows against the ones every test host expects. */
 #include <dlfcn.h>
 #include <math.h>
 #include <stdint.h>
@@ -8,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "expected_params.h"
 #include "host_calls.h"
 
 static int failures = 0;
@@ -23,17 +25,6 @@ static int failures = 0;
   } while (0)
 
 static void CheckInfo(const struct Info* info) {
-  static const struct Param expected[9] = {
-      {2, "Waveform", "Waveform", 0, 128, 255, 2, 0},
-      {2, "Strength", "Strength", 0, 128, 255, 2, 128},
-      {2, "Lowpass", "Lowpass", 2, 129, 255, 2, 129},
-      {2, "Shape", "Shape", 1, 128, 255, 2, 32},
-      {2, "Decay", "Decay", 0, 128, 255, 2, 32},
-      {2, "Release", "Release", 0, 127, 255, 2, 32},
-      {0, "Note", "Note", 1, 156, 0, 0, 0},
-      {2, "Velocity", "Trigger velocity", 0, 128, 255, 0, 128},
-      {2, "Delay", "Trigger delay", 0, 127, 255, 0, 0},
-  };
   int i;
   CHECK(info->kind == 1 && info->version == 15 && info->flags == 0, "kind/version/flags");
   CHECK(info->minTracks == 1 && info->maxTracks == 16, "track range");
@@ -44,9 +35,9 @@ static void CheckInfo(const struct Info* info) {
   CHECK(info->author != NULL && info->author[0] != 0, "author");
   CHECK(strcmp(info->commands, "About kx vornelle...") == 0, "commands '%s'", info->commands);
   CHECK(info->extension == NULL, "extension");
-  for (i = 0; i < 9; ++i) {
+  for (i = 0; i < kExpectedParamCount; ++i) {
     const struct Param* p = info->params[i];
-    const struct Param* e = &expected[i];
+    const struct ExpectedParam* e = &kExpectedParams[i];
     CHECK(p->kind == e->kind && strcmp(p->name, e->name) == 0 &&
               strcmp(p->description, e->description) == 0 && p->minValue == e->minValue &&
               p->maxValue == e->maxValue && p->noneValue == e->noneValue && p->flags == e->flags &&

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "expected_params.h"
 #include "host_calls.h"
 #if defined(_WIN64)
 #include "kept_registers.h"
@@ -96,23 +97,6 @@ static int TextIs(const void* record, size_t offset, const char* expected) {
 }
 
 static void CheckInfoWords(const struct Library* lib) {
-  struct ParamRow {
-    int32_t kind;
-    const char* name;
-    const char* description;
-    int32_t minValue, maxValue, noneValue, flags, defaultValue;
-  };
-  static const struct ParamRow expected[9] = {
-      {2, "Waveform", "Waveform", 0, 128, 255, 2, 0},
-      {2, "Strength", "Strength", 0, 128, 255, 2, 128},
-      {2, "Lowpass", "Lowpass", 2, 129, 255, 2, 129},
-      {2, "Shape", "Shape", 1, 128, 255, 2, 32},
-      {2, "Decay", "Decay", 0, 128, 255, 2, 32},
-      {2, "Release", "Release", 0, 127, 255, 2, 32},
-      {0, "Note", "Note", 1, 156, 0, 0, 0},
-      {2, "Velocity", "Trigger velocity", 0, 128, 255, 0, 128},
-      {2, "Delay", "Trigger delay", 0, 127, 255, 0, 0},
-  };
   const struct RecordLayout* layout = sizeof(void*) == 4 ? &kLayout32 : &kLayout64;
   const size_t* f = layout->info;
   const void* info = lib->getInfo();
@@ -141,10 +125,10 @@ static void CheckInfoWords(const struct Library* lib) {
   CHECK(PointerAt(info, f[kInfoExtension]) == NULL, "extension");
 
   params = (const void* const*)PointerAt(info, f[kInfoParams]);
-  for (i = 0; i < 9; ++i) {
+  for (i = 0; i < kExpectedParamCount; ++i) {
     const void* p = params[i];
     const size_t* g = layout->param;
-    const struct ParamRow* e = &expected[i];
+    const struct ExpectedParam* e = &kExpectedParams[i];
     CHECK(i == 0 || params[i] != params[i - 1], "parameter %d has its own record", i);
     CHECK(IntAt(p, g[kParamKind]) == e->kind && TextIs(p, g[kParamName], e->name) &&
               TextIs(p, g[kParamDescription], e->description) &&
