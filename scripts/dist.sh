@@ -42,9 +42,22 @@ have_preset() {
 
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 export TZ=UTC
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-cmake --preset dist >/dev/null
-cmake --build --preset dist -j "$jobs" >/dev/null
+# step TITLE COMMAND...: says what it does, runs quietly, and shows the output when it fails.
+step() {
+  echo "$1"
+  shift
+  if ! "$@" >"$work/step.log" 2>&1; then
+    cat "$work/step.log" >&2
+    echo "dist: failed: $*" >&2
+    exit 1
+  fi
+}
+
+step "building the release tree under /usr (build/dist)" \
+  sh -c 'cmake --preset dist && cmake --build --preset dist -j "$1"' sh "$jobs"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/dist/CMakeCache.txt)
 deb_arch=$(dpkg --print-architecture)
 machine=$(uname -m)
@@ -52,8 +65,6 @@ machine=$(uname -m)
 out=$PWD/dist
 rm -rf "$out"
 mkdir -p "$out"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 written=()
 
 # windows_zip ARCH PRESET TOOL_PREFIX: the DLL of the preset's build, stripped, with its README
@@ -70,8 +81,8 @@ windows_zip() {
     missing "$name: the $prefix compiler is installed but CMakePresets.json has no '$preset' preset"
     return 0
   fi
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs" >/dev/null
+  step "building the $arch DLL (build/$preset)" \
+    sh -c 'cmake --preset "$1" && cmake --build --preset "$1" -j "$2"' sh "$preset" "$jobs"
   local stage="$work/$arch"
   mkdir -p "$stage"
   local dll="build/$preset/kx vornelle.dll"
@@ -92,16 +103,13 @@ windows_zip x86 windows i686-w64-mingw32
 windows_zip x64 windows64 x86_64-w64-mingw32
 
 # The Debian package, its dependencies computed from the binaries by dpkg-shlibdeps.
-if ! (cd build/dist && cpack -G DEB) >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log" >&2
-  exit 1
-fi
+step "making the Debian package (CPack)" sh -c 'cd build/dist && cpack -G DEB'
 deb="kx-vornelle_${version}_${deb_arch}.deb"
 cp "build/dist/cpack/$deb" "$out/"
 written+=("$deb")
 
 # The LV2 bundle alone, stripped as in the package, with the licence inside it.
-DESTDIR="$work/root" cmake --install build/dist --strip >/dev/null
+step "packing the LV2 bundle" env DESTDIR="$work/root" cmake --install build/dist --strip
 bundle="$work/root/usr/lib/lv2/kx-vornelle.lv2"
 cp LICENSE "$bundle/LICENSE"
 tarball="kx-vornelle-$version-lv2-linux-$machine.tar.gz"

@@ -23,7 +23,7 @@ junit_skips() {
     }
     /<testcase / {
       name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name)
-      skipped = 0; reason = ""; ctest_reason = ""; after_skipped = 0; out = 0
+      skipped = 0; reason = ""; ctest_reason = ""; after_skipped = 0; out = 0; next_line = 0
     }
     /<skipped message="/ {
       skipped = 1; ctest_reason = $0; sub(/.*<skipped message="/, "", ctest_reason)
@@ -35,6 +35,13 @@ junit_skips() {
       if (after_skipped && line != "") reason = line
       else if (line ~ /^SKIP:? /) { reason = line; sub(/^SKIP:? */, "", reason) }
       else if (line ~ /: Skipped$/) after_skipped = 1
+      next_line = (reason ~ /:$/)
+      if (next_line) next
+    }
+    # A reason that ends in a colon goes on with the first line of what it introduces.
+    out && next_line {
+      line = $0; sub(/<\/system-out>.*/, "", line)
+      if (line != "") { reason = reason " " line; next_line = 0 }
     }
     /<\/system-out>/ { out = 0 }
     /<\/testcase>/ && skipped {
@@ -50,7 +57,7 @@ show_failure() {
   section=$(tail -n "+$from" "$phase_log_file")
   if grep -qE '\*\*\*(Failed|Exception|Timeout)|Failed +[0-9.]+ sec' <<<"$section"; then
     awk '
-      /^ *[0-9]+\/[0-9]+ Test +#/ { show = ($0 ~ /\*\*\*|Failed/) }
+      /^ *[0-9]+\/[0-9]+ Test +#/ { show = ($0 ~ /\*\*\*(Failed|Exception|Timeout)|Failed +[0-9.]+ sec/) }
       /^The following tests FAILED:/ { show = 1 }
       /^ *Start +[0-9]+:/ { next }
       show

@@ -159,6 +159,13 @@ if [ -n "$needed" ] && [ -z "$outside" ]; then
 else
   fail "lv2 tarball: needs more than the C and C++ runtimes:$outside"
 fi
+# The README promises the bundle to systems with glibc 2.29 or later.
+glibc=$(objdump -T "$work/lv2/kx-vornelle.lv2/kx-vornelle.so" | grep -oE 'GLIBC_[0-9.]+' | sort -uV | tail -n 1)
+if [ "$(printf '%s\n' "$glibc" GLIBC_2.29 | sort -V | tail -n 1)" = GLIBC_2.29 ]; then
+  pass "lv2 tarball: needs glibc ${glibc#GLIBC_}, within 2.29"
+else
+  fail "lv2 tarball: needs $glibc, newer than the 2.29 the README names"
+fi
 if LV2_PATH="$work/lv2" lv2info urn:kx:vornelle >/dev/null 2>&1; then
   pass "lv2 tarball: lv2info reads the unpacked bundle"
 else
