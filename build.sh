@@ -27,22 +27,25 @@ fi
 
 # The release tree, and further builds (other targets, other platforms) in scripts/build.d/.
 build_all() {
-  run_phase "release build (build/release)" -- \
+  run_phase "building the release tree (build/release)" -- \
     sh -c 'cmake --preset release && cmake --build --preset release -j "$1"' sh "$jobs"
   for step in scripts/build.d/*.sh; do
-    [ -e "$step" ] && run_phase "$(basename "$step" .sh) build" -- source "$step"
+    [ -e "$step" ] && run_phase "$(phase_title build "$(basename "$step" .sh)")" -- source "$step"
   done
 }
 
-# What each further test run in scripts/test.d/ does, said before it starts.
-test_title() {
+# What each further build in scripts/build.d/ or test run in scripts/test.d/ does, said before
+# it starts.
+phase_title() {
   local corpora=(fuzz/corpus/*/)
-  case "$1" in
-    dist) echo "release files in dist/, and their checks" ;;
-    fuzz) echo "fuzzing ${#corpora[@]} targets for ${FUZZ_SECONDS:-60} s each" ;;
-    sanitizers) echo "tests under ASan and UBSan (build/asan)" ;;
-    wine) echo "Windows DLL under Wine" ;;
-    *) echo "$1 tests" ;;
+  case "$1 $2" in
+    "build windows") echo "building the Windows DLLs (build/windows*)" ;;
+    "test dist") echo "release files in dist/, and their checks" ;;
+    "test fuzz") echo "fuzzing ${#corpora[@]} targets for ${FUZZ_SECONDS:-60} s each" ;;
+    "test sanitizers") echo "building and running every test under ASan and UBSan (build/asan)" ;;
+    "test wine") echo "the Windows DLLs under Wine" ;;
+    "build "*) echo "building $2" ;;
+    *) echo "$2 tests" ;;
   esac
 }
 
@@ -64,7 +67,7 @@ case "$command" in
       name=$(basename "$step" .sh)
       junit=build/$name/junit.xml
       [ "$name" = sanitizers ] && junit=build/asan/junit.xml
-      run_phase "$(test_title "$name")" --junit "$PWD/$junit" -- bash "$step" build/release
+      run_phase "$(phase_title test "$name")" --junit "$PWD/$junit" -- bash "$step" build/release
     done
     echo "all tests passed"
     ;;

@@ -73,7 +73,8 @@ windows_zip() {
   local arch=$1 preset=$2 prefix=$3
   local name="kx-vornelle-$version-windows-$arch.zip"
   if ! have_compiler "$prefix"; then
-    missing "$name: no $prefix compiler (Debian: g++-mingw-w64-${prefix%%-*})"
+    local cpu=${prefix%%-*}
+    missing "$name: no $prefix compiler (Debian: g++-mingw-w64-${cpu//_/-}-posix)"
     return 0
   fi
   if ! have_preset "$preset"; then
