@@ -12,6 +12,18 @@ source scripts/phases.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 command=${1:-demo}
 
+# A further command is a program of its own in scripts/ (the sourced helpers are not
+# executable); the name may not lead outside scripts/.
+case "$command" in
+  demo | test | dist) ;;
+  *)
+    if ! [[ "$command" =~ ^[a-z][a-z0-9-]*$ && -x "scripts/$command.sh" ]]; then
+      echo "usage: $0 demo|test|dist" >&2
+      exit 2
+    fi
+    ;;
+esac
+
 # Each part of the project names the Debian packages it needs in scripts/setup.d/; the demo
 # needs only the compilers and the renderer's libraries.
 if [ "$command" = demo ]; then
@@ -52,7 +64,8 @@ phase_title() {
 case "$command" in
   demo)
     phase_log build/demo.log
-    run_phase "building vornelle-render and the machine library (build/demo)" -- sh -c 'cmake --preset demo && cmake --build --preset demo -j "$1"' sh "$jobs"
+    run_phase "building vornelle-render and the machine library (build/demo)" -- \
+      sh -c 'cmake --preset demo && cmake --build --preset demo -j "$1"' sh "$jobs"
     echo "rendering examples/demo.mid"
     ./scripts/demo.sh build/demo
     ;;
@@ -65,9 +78,10 @@ case "$command" in
     for step in scripts/test.d/*.sh; do
       [ -e "$step" ] || continue
       name=$(basename "$step" .sh)
-      junit=build/$name/junit.xml
-      [ "$name" = sanitizers ] && junit=build/asan/junit.xml
-      run_phase "$(phase_title test "$name")" --junit "$PWD/$junit" -- bash "$step" build/release
+      # The sanitizer tests' ctest keeps its skip reasons where the release tests' does.
+      junit=()
+      [ "$name" = sanitizers ] && junit=(--junit "$PWD/build/asan/junit.xml")
+      run_phase "$(phase_title test "$name")" "${junit[@]}" -- bash "$step" build/release
     done
     echo "all tests passed"
     ;;
@@ -75,12 +89,6 @@ case "$command" in
     ./scripts/dist.sh
     ;;
   *)
-    # A further command is a script of its own; the name may not lead outside scripts/.
-    if [[ "$command" =~ ^[a-z][a-z0-9-]*$ ]] && [ -x "scripts/$command.sh" ] &&
-      [ "$command" != packages ] && [ "$command" != phases ]; then
-      exec "./scripts/$command.sh"
-    fi
-    echo "usage: $0 demo|test|dist" >&2
-    exit 2
+    exec "./scripts/$command.sh"
     ;;
 esac
