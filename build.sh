@@ -1,38 +1,94 @@
 #!/usr/bin/env bash
-# Builds kx vornelle and runs its main job or its tests.
-#   ./build.sh demo   build everything and render the demo
-#   ./build.sh test   build everything and run every test
+# Builds kx vornelle and runs its demo, its tests or its release.
+#   ./build.sh demo   install and build only the renderer and the machine library, render the demo
+#   ./build.sh test   install and build everything and run every test (log: build/test.log)
+#   ./build.sh dist   install and build everything and write the release files into dist/
+#   ./build.sh NAME   the same set-up, then scripts/NAME.sh (a further command, e.g. web)
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
+source scripts/phases.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
+command=${1:-demo}
 
-# Each part of the project names the Debian packages it needs in scripts/setup.d/.
-need_packages cmake g++ make libgtest-dev libbenchmark-dev binutils
-for step in scripts/setup.d/*.sh; do
-  [ -e "$step" ] && source "$step"
-done
+# A further command is a program of its own in scripts/ (the sourced helpers are not
+# executable); the name may not lead outside scripts/.
+case "$command" in
+  demo | test | dist) ;;
+  *)
+    if ! [[ "$command" =~ ^[a-z][a-z0-9-]*$ && -x "scripts/$command.sh" ]]; then
+      echo "usage: $0 demo|test|dist" >&2
+      exit 2
+    fi
+    ;;
+esac
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs"
-# Further builds (other targets, other platforms) in scripts/build.d/.
-for step in scripts/build.d/*.sh; do
-  [ -e "$step" ] && source "$step"
-done
+# Each part of the project names the Debian packages it needs in scripts/setup.d/; the demo
+# needs only the compilers and the renderer's libraries.
+if [ "$command" = demo ]; then
+  export VORNELLE_SETUP=demo
+  need_packages cmake g++ make
+  source scripts/setup.d/renderer.sh
+else
+  need_packages cmake g++ make libgtest-dev libbenchmark-dev binutils
+  for step in scripts/setup.d/*.sh; do
+    [ -e "$step" ] && source "$step"
+  done
+fi
 
-case "${1:-demo}" in
+# The release tree, and further builds (other targets, other platforms) in scripts/build.d/.
+build_all() {
+  run_phase "building the release tree (build/release)" -- \
+    sh -c 'cmake --preset release && cmake --build --preset release -j "$1"' sh "$jobs"
+  for step in scripts/build.d/*.sh; do
+    [ -e "$step" ] && run_phase "$(phase_title build "$(basename "$step" .sh)")" -- source "$step"
+  done
+}
+
+# What each further build in scripts/build.d/ or test run in scripts/test.d/ does, said before
+# it starts.
+phase_title() {
+  local corpora=(fuzz/corpus/*/)
+  case "$1 $2" in
+    "build windows") echo "building the Windows DLLs (build/windows*)" ;;
+    "test dist") echo "release files in dist/, and their checks" ;;
+    "test fuzz") echo "fuzzing ${#corpora[@]} targets for ${FUZZ_SECONDS:-60} s each" ;;
+    "test sanitizers") echo "building and running every test under ASan and UBSan (build/asan)" ;;
+    "test wine") echo "the Windows DLLs under Wine" ;;
+    "build "*) echo "building $2" ;;
+    *) echo "$2 tests" ;;
+  esac
+}
+
+case "$command" in
   demo)
-    ./scripts/demo.sh build/release
+    phase_log build/demo.log
+    run_phase "building vornelle-render and the machine library (build/demo)" -- \
+      sh -c 'cmake --preset demo && cmake --build --preset demo -j "$1"' sh "$jobs"
+    echo "rendering examples/demo.mid"
+    ./scripts/demo.sh build/demo
     ;;
   test)
-    ctest --preset release -j "$jobs"
+    phase_log build/test.log
+    echo "full log: build/test.log"
+    build_all
+    run_phase "release tests (ctest)" --junit "$PWD/build/release/junit.xml" -- \
+      ctest --preset release -j "$jobs" --output-junit "$PWD/build/release/junit.xml"
     for step in scripts/test.d/*.sh; do
-      [ -e "$step" ] && bash "$step" build/release
+      [ -e "$step" ] || continue
+      name=$(basename "$step" .sh)
+      # The sanitizer tests' ctest keeps its skip reasons where the release tests' does.
+      junit=()
+      [ "$name" = sanitizers ] && junit=(--junit "$PWD/build/asan/junit.xml")
+      run_phase "$(phase_title test "$name")" "${junit[@]}" -- bash "$step" build/release
     done
+    echo "all tests passed"
+    ;;
+  dist)
+    ./scripts/dist.sh
     ;;
   *)
-    echo "usage: $0 demo|test" >&2
-    exit 2
+    exec "./scripts/$command.sh"
     ;;
 esac

@@ -1,5 +1,6 @@
 # need_packages PKG...: installs the Debian packages that are missing when run as root;
 # otherwise names them and stops. Waits for another apt or dpkg run to finish rather than failing.
+# need_test_packages PKG...: the same for packages only the tests use, which the demo skips.
 need_packages() {
   local missing=()
   local p
@@ -20,4 +21,8 @@ need_packages() {
     echo "install them with: sudo apt-get install ${missing[*]}" >&2
     exit 1
   fi
+}
+
+need_test_packages() {
+  [ "${VORNELLE_SETUP:-}" = demo ] || need_packages "$@"
 }

@@ -7,4 +7,4 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs" --output-junit "$PWD/build/asan/junit.xml"

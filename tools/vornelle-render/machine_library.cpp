@@ -61,6 +61,9 @@ std::string DefaultLibraryPath() {
     std::string dir(self, static_cast<size_t>(n));
     dir = dir.substr(0, dir.rfind('/') + 1);
     if (IsFile(dir + kLibraryFile)) return dir + kLibraryFile;
+    // Installed: the private folder relative to the program's own, so an unpacked root works too.
+    const std::string installed = dir + VORNELLE_INSTALLED_LIBRARY_DIR "/" + kLibraryFile;
+    if (IsFile(installed)) return installed;
   }
   return VORNELLE_BUILD_LIBRARY;
 }

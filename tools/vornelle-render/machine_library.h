@@ -31,5 +31,5 @@ class MachineLibrary {
 };
 
 // Where the library is looked for by default: beside this program's own executable, else in
-// the build directory this program was built in.
+// the installed private folder relative to it, else in the build directory it was built in.
 std::string DefaultLibraryPath();
