@@ -53,7 +53,7 @@ void PlayTick(const Timeline& line, size_t& next, int64_t tick, int32_t samplesP
     switch (e.status & 0xF0) {
       case kNoteOnStatus: player.NoteOn(channel, e.data1, e.data2, offset); break;
       case kNoteOffStatus: player.NoteOff(channel, e.data1, offset); break;
-      case kControllerStatus: player.ControlChange(e.data1, e.data2); break;
+      case kControllerStatus: player.ControlChange(channel, e.data1, e.data2, offset); break;
       default: break;
     }
   }
@@ -78,7 +78,7 @@ int32_t TracksNeeded(const Song& song, const RenderSettings& settings,
                      const volatile int* stop) {
   const Timeline line = Place(song, settings.rate);
   NotePlayer player;
-  player.Init(params, kPlayerTracks, settings.samplesPerTick);
+  player.Init(params, kPlayerTracks, settings.samplesPerTick, true);
   size_t next = 0;
   const int64_t endTick = line.endFrame / settings.samplesPerTick;
   const int64_t lastTick = endTick + 1;
@@ -114,7 +114,7 @@ RenderOutcome RenderSong(const Song& song, const RenderSettings& settings,
   machine->SetTrackCount(tracks);
 
   NotePlayer player;
-  player.Init(params, tracks, settings.samplesPerTick);
+  player.Init(params, tracks, settings.samplesPerTick, true);
   size_t next = 0;
   float buffer[kHostBlockFrames];
   int64_t position = 0;
