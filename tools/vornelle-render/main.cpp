@@ -11,8 +11,8 @@
 
 #include "audio_writer.h"
 #include "machine_library.h"
-#include "song.h"
-#include "song_render.h"
+#include "song/song.h"
+#include "song/song_render.h"
 #include "wave_picture.h"
 
 namespace {
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
 
   if (!input.empty()) {
-    SongLoad load = LoadSong(input, channels);
+    SongLoad load = LoadSong(input, channels, &interrupted);
     if (!load.problem.empty()) return Fail(input + ": " + load.problem);
     const Song& song = load.song;
 
@@ -235,7 +235,8 @@ int main(int argc, char** argv) {
     settings.trackBlocks = library.Info()->maxTracks;
 
     PlayerStats planned{};
-    int32_t tracks = TracksNeeded(song, settings, params, planned);
+    int32_t tracks = TracksNeeded(song, settings, params, planned, &interrupted);
+    if (tracks == 0) return Fail(input + ": interrupted", kExitInterrupted);
     if (tracks > library.Info()->maxTracks) tracks = library.Info()->maxTracks;
     if (planned.played == 0) {
       return Fail(input + ": empty song: all " + std::to_string(planned.skipped) +
