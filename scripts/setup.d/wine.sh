@@ -12,7 +12,7 @@ if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
   need_packages "${vornelle_windows_packages[@]}"
 else
   for vornelle_p in "${vornelle_windows_packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$vornelle_p" 2>/dev/null | grep -q "ok installed"; then
+    if ! package_installed "$vornelle_p"; then
       echo "not installed: $vornelle_p (a Windows DLL or its Wine tests are skipped without it)"
     fi
   done
