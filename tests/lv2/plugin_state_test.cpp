@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "factory_presets.h"
-#include "reference_driver.h"
+#include "in_process_instrument.h"
 #include "scripts.h"
 #include "test_host.h"
 
@@ -110,12 +110,12 @@ TEST(PluginState, SavedAndRestoredIntoANewInstanceGivesEveryPortBack) {
       EXPECT_EQ(copy.controls[i], row.values[i]) << "port " << i;
     }
 
-    // What the restored instance plays is what the engine plays with those values.
+    // What the restored instance plays is what the Instrument plays with those values.
     Script script = SteadyScripts()[0];
     for (uint32_t i = 0; i < kControlPorts; ++i) script.controls.push_back({0, i, row.values[i]});
     Script bare = script;
     bare.controls.clear();
-    EXPECT_TRUE(copy.Play(bare, 256) == ReferencePlay(script, 256, 48000));
+    EXPECT_TRUE(copy.Play(bare, 256) == PlayInProcess(script, 256, 48000));
 
     lilv_free(text);
     lilv_state_free(loaded);
