@@ -39,7 +39,7 @@ constexpr int32_t kMaxEvents = 48;
 constexpr size_t kSequenceBytes = 8192;
 
 constexpr uint32_t kFrameCounts[] = {0, 1, 7, 8, 9, 17, 64, 256, 2027, 4096, 16384};
-constexpr double kRates[] = {1.0,     94.0,    7999.0,   8000.0,   22050.0,  44100.0,
+constexpr double kRates[] = {1.0,     94.0,    7999.0,   8000.0,   22050.0, 44100.0,
                              48000.0, 96000.0, 192000.0, 768000.0, 768001.0};
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kControls[] = {std::numeric_limits<float>::quiet_NaN(),

@@ -60,8 +60,9 @@ const UnconnectedRow kRows[] = {
     {"WaveformNeverConnected", Port(kWaveform), 0, kNever, "the default wave throughout"},
     {"WaveformForAWhile", Port(kWaveform), 2, 10, "the move to 9 arrives only on reconnection"},
     {"ShapeAfterItMoved", Port(kShape), 9, 16, "holds the 64 it had, not the 20 set meanwhile"},
-    {"EveryControlForAWhile", Port(kWaveform) | Port(kStrength) | Port(kLowpass) | Port(kShape) |
-                                  Port(kDecay) | Port(kRelease),
+    {"EveryControlForAWhile",
+     Port(kWaveform) | Port(kStrength) | Port(kLowpass) | Port(kShape) | Port(kDecay) |
+         Port(kRelease),
      3, 25, "all six hold their values"},
     {"OutputNeverConnected", Port(kPortOut), 0, kNever, "nothing is written, nothing breaks"},
     {"OutputForAWhile", Port(kPortOut), 5, 15,

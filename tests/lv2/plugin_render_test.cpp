@@ -115,7 +115,7 @@ TEST(PluginOnset, NoteSoundsFromTheFrameAfterItsEvent) {
 TEST(PluginSilence, NoMidiGivesExactSilence) {
   const float settings[][kControlPorts] = {
       {0, 128, 129, 32, 32, 32},    // the defaults
-      {0, 0, 2, 32, 32, 64},        // a sine
+      {0, 0, 2, 32, 32, 64},        // one harmonic, read twice
       {99, 128, 129, 128, 0, 127},  // every extreme that moves the wave
   };
   for (const auto& values : settings) {

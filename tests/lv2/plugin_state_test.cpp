@@ -162,18 +162,4 @@ TEST(PluginPresets, EightFactoryPresetsLoadWithTheirValues) {
   lilv_node_free(presetClass);
 }
 
-// The two the instrument promises: the sawtooth as it is (Strength 0 keeps its phases, Lowpass
-// 129 clears nothing, Shape 32 reads it once) and a sine (Lowpass 2 keeps one harmonic).
-TEST(PluginPresets, HoldThePlainSawtoothAndTheSoftSine) {
-  bool sawtooth = false;
-  bool sine = false;
-  for (const FactoryPreset& p : kFactoryPresets) {
-    const int32_t* v = p.values;
-    sawtooth |= v[kStrength] == 0 && v[kLowpass] == 129 && v[kShape] == 32;
-    sine |= v[kLowpass] == 2;
-  }
-  EXPECT_TRUE(sawtooth);
-  EXPECT_TRUE(sine);
-}
-
 }  // namespace

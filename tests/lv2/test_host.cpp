@@ -139,8 +139,7 @@ std::vector<float> PortHost::Play(const Script& script, uint32_t block) {
   return rendered;
 }
 
-TestInstance::TestInstance(double rate, uint32_t unconnected)
-    : PortHost(TestWorld::Get().urids) {
+TestInstance::TestInstance(double rate, uint32_t unconnected) : PortHost(TestWorld::Get().urids) {
   TestWorld& w = TestWorld::Get();
   if (w.plugin == nullptr) {
     ADD_FAILURE() << "no plug-in " << kPluginUri << " on LV2_PATH";
