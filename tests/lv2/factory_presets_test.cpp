@@ -114,161 +114,141 @@ const Sound& Sawtooth() {
   return s;
 }
 
-enum class Promise {
-  kSawtooth,       // "Sawtooth": harmonic n at 1/n of the fundamental, within 0.5 dB, n = 2..12
-  kSine,           // "Sine": every harmonic at least 30 dB below the fundamental
-  kHollow,         // "Hollow Reed": even harmonics 30 dB below the fundamental, the third within
-                   // 10 dB of it (an odd series, as a clarinet's)
-  kBright,         // "Bright", "Glass", "Buzzy": centroid at least 1.25 times the sawtooth's
-  kWarm,           // "Warm", "Soft": centroid at most 0.75 times the sawtooth's
-  kMetal,          // "Metal": over half the harmonics' power above the 8th (a sawtooth: 7 %)
-  kHolds,          // "Organ", "Pad": the level held within 1 % from 0.1 s to 0.9 s
-  kVelocityBlind,  // "Organ": its keys know no velocity; 40 plays within 1 % of 127
-  kStops,          // "Organ", "Stab": 40 dB down 20 ms after the note off (what is left
-                   // there is the DC blocker settling)
-  kRingsOn,        // "Bells", "Pad": half a second after the note off still at least 5 % (-26 dB)
-  kStruck,         // "Bells", "Stab", "Clang": at low velocity, within 0.9 s the level falls to
-                   // a third of its attack's peak or below (a fall, not a held tone)
+template <typename... Values>
+std::string Text(const char* format, Values... values) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+double HarmonicDb(const Sound& s, int32_t n) { return Decibels(s.harmonic[n] / s.harmonic[1]); }
+
+// The checks: whether the sound keeps a promise, with what was measured in `detail`.
+
+// Harmonic n at 1/n of the fundamental within 0.5 dB, n = 2..12.
+bool SawtoothSeries(const Sound& s, std::string& detail) {
+  int32_t worst = 2;
+  double worstDb = 0.0;
+  for (int32_t n = 2; n <= 12; ++n) {
+    const double off = HarmonicDb(s, n) + Decibels(n);
+    if (std::fabs(off) >= std::fabs(worstDb)) {
+      worst = n;
+      worstDb = off;
+    }
+  }
+  detail = Text("furthest from 1/n: harmonic %d, %+.2f dB", worst, worstDb);
+  return std::fabs(worstDb) <= 0.5;
+}
+
+// Every other harmonic at least 30 dB below the fundamental.
+bool Sine(const Sound& s, std::string& detail) {
+  int32_t loudest = 2;
+  for (int32_t n = 3; n <= kHarmonics; ++n) {
+    if (s.harmonic[n] > s.harmonic[loudest]) loudest = n;
+  }
+  detail = Text("loudest other harmonic: %d at %.1f dB", loudest, HarmonicDb(s, loudest));
+  return HarmonicDb(s, loudest) <= -30.0;
+}
+
+// Even harmonics 30 dB below the fundamental, the third within 10 dB of it: an odd series, as
+// a clarinet's.
+bool HollowSeries(const Sound& s, std::string& detail) {
+  double even = -1000.0;
+  for (int32_t n = 2; n <= 12; n += 2) even = std::fmax(even, HarmonicDb(s, n));
+  detail = Text("loudest even harmonic %.1f dB, the third %.1f dB", even, HarmonicDb(s, 3));
+  return even <= -30.0 && HarmonicDb(s, 3) >= -10.0;
+}
+
+double CentroidRatio(const Sound& s, std::string& detail) {
+  const double ratio = s.centroid / Sawtooth().centroid;
+  detail = Text("centroid at harmonic %.2f, %.2f times the sawtooth's", s.centroid, ratio);
+  return ratio;
+}
+
+// A centroid at least 1.25 times the plain sawtooth's.
+bool Bright(const Sound& s, std::string& detail) { return CentroidRatio(s, detail) >= 1.25; }
+
+// A centroid at most 0.75 times the plain sawtooth's.
+bool Dark(const Sound& s, std::string& detail) { return CentroidRatio(s, detail) <= 0.75; }
+
+// Over half the harmonics' power above the 8th (a sawtooth has 7 % there).
+bool HighPower(const Sound& s, std::string& detail) {
+  double low = 0.0;
+  double high = 0.0;
+  for (int32_t n = 1; n <= kHarmonics; ++n) (n <= 8 ? low : high) += s.harmonic[n] * s.harmonic[n];
+  const double share = high / (low + high);
+  detail = Text("%.0f %% of the power above the 8th harmonic", 100.0 * share);
+  return share > 0.5;
+}
+
+// The level from 0.1 s to 0.9 s into the held note within 1 %.
+bool Holds(const Sound& s, std::string& detail) {
+  const double change = s.heldLate / s.heldEarly - 1.0;
+  detail = Text("level moved %+.2f %% while held", 100.0 * change);
+  return std::fabs(change) <= 0.01;
+}
+
+// The quiet note plays within 1 % of the loud one.
+bool VelocityBlind(const Sound& s, std::string& detail) {
+  const double change = s.heldQuiet / s.heldLate - 1.0;
+  detail = Text("velocity %d plays %+.2f %% from velocity %d", kQuiet, 100.0 * change, kLoud);
+  return std::fabs(change) <= 0.01;
+}
+
+// 40 dB down 20 ms after the note off (what is left there is the DC blocker settling).
+bool Stops(const Sound& s, std::string& detail) {
+  const double db = Decibels(s.offPlus20ms / s.atNoteOff);
+  detail = Text("%.1f dB 20 ms after the note off", db);
+  return db <= -40.0;
+}
+
+// Half a second after the note off still at least 5 % (-26 dB) of its level.
+bool RingsOn(const Sound& s, std::string& detail) {
+  const double share = s.offPlus500ms / s.atNoteOff;
+  detail = Text("%.1f %% of its level 0.5 s after the note off", 100.0 * share);
+  return share >= 0.05;
+}
+
+// At low velocity the held level falls to a third of the attack's peak or below: a fall, not a
+// held tone.
+bool Struck(const Sound& s, std::string& detail) {
+  const double share = s.heldQuiet / s.attackPeak;
+  detail = Text("held at %.2f of its attack's peak", share);
+  return share <= 1.0 / 3.0;
+}
+
+// What one word of a name promises, and its check against the measured sound.
+struct Promise {
+  const char* name;
+  bool (*keeps)(const Sound& s, std::string& detail);
 };
 
-const char* Name(Promise p) {
-  switch (p) {
-    case Promise::kSawtooth:
-      return "a sawtooth's series";
-    case Promise::kSine:
-      return "a sine";
-    case Promise::kHollow:
-      return "a hollow odd series";
-    case Promise::kBright:
-      return "brighter than a sawtooth";
-    case Promise::kWarm:
-      return "darker than a sawtooth";
-    case Promise::kMetal:
-      return "power high above the fundamental";
-    case Promise::kHolds:
-      return "a level that holds";
-    case Promise::kVelocityBlind:
-      return "the same level at any velocity";
-    case Promise::kStops:
-      return "silence at the note off";
-    case Promise::kRingsOn:
-      return "sound that rings on after the note off";
-    case Promise::kStruck:
-      return "a struck fall";
-  }
-  return "?";
-}
-
-// Whether `s` keeps the promise; `detail` says what was measured.
-bool Keeps(Promise p, const Sound& s, std::string& detail) {
-  char text[160];
-  const double h1 = s.harmonic[1];
-  bool kept = true;
-  switch (p) {
-    case Promise::kSawtooth: {
-      int32_t worst = 2;
-      for (int32_t n = 2; n <= 12; ++n) {
-        if (std::fabs(Decibels(s.harmonic[n] * n / h1)) >
-            std::fabs(Decibels(s.harmonic[worst] * worst / h1))) {
-          worst = n;
-        }
-      }
-      const double off = Decibels(s.harmonic[worst] * worst / h1);
-      std::snprintf(text, sizeof text, "furthest from 1/n: harmonic %d, %+.2f dB", worst, off);
-      kept = std::fabs(off) <= 0.5;
-      break;
-    }
-    case Promise::kSine: {
-      int32_t loudest = 2;
-      for (int32_t n = 2; n <= kHarmonics; ++n) {
-        if (s.harmonic[n] > s.harmonic[loudest]) loudest = n;
-      }
-      const double db = Decibels(s.harmonic[loudest] / h1);
-      std::snprintf(text, sizeof text, "loudest other harmonic: %d at %.1f dB", loudest, db);
-      kept = db <= -30.0;
-      break;
-    }
-    case Promise::kHollow: {
-      double evenDb = -1000.0;
-      for (int32_t n = 2; n <= 12; n += 2) {
-        evenDb = std::fmax(evenDb, Decibels(s.harmonic[n] / h1));
-      }
-      const double thirdDb = Decibels(s.harmonic[3] / h1);
-      std::snprintf(text, sizeof text, "loudest even harmonic %.1f dB, the third %.1f dB", evenDb,
-                    thirdDb);
-      kept = evenDb <= -30.0 && thirdDb >= -10.0;
-      break;
-    }
-    case Promise::kBright:
-    case Promise::kWarm: {
-      const double ratio = s.centroid / Sawtooth().centroid;
-      std::snprintf(text, sizeof text, "centroid at harmonic %.2f, %.2f times the sawtooth's",
-                    s.centroid, ratio);
-      kept = p == Promise::kBright ? ratio >= 1.25 : ratio <= 0.75;
-      break;
-    }
-    case Promise::kMetal: {
-      double low = 0.0;
-      double high = 0.0;
-      for (int32_t n = 1; n <= kHarmonics; ++n) {
-        (n <= 8 ? low : high) += s.harmonic[n] * s.harmonic[n];
-      }
-      const double share = high / (low + high);
-      std::snprintf(text, sizeof text, "%.0f %% of the power above the 8th harmonic", 100 * share);
-      kept = share > 0.5;
-      break;
-    }
-    case Promise::kHolds: {
-      const double change = s.heldLate / s.heldEarly - 1.0;
-      std::snprintf(text, sizeof text, "level moved %+.2f %% while held", 100 * change);
-      kept = std::fabs(change) <= 0.01;
-      break;
-    }
-    case Promise::kVelocityBlind: {
-      const double change = s.heldQuiet / s.heldLate - 1.0;
-      std::snprintf(text, sizeof text, "velocity %d plays %+.2f %% from velocity %d", kQuiet,
-                    100 * change, kLoud);
-      kept = std::fabs(change) <= 0.01;
-      break;
-    }
-    case Promise::kStops: {
-      const double db = Decibels(s.offPlus20ms / s.atNoteOff);
-      std::snprintf(text, sizeof text, "%.1f dB 20 ms after the note off", db);
-      kept = db <= -40.0;
-      break;
-    }
-    case Promise::kRingsOn: {
-      const double share = s.offPlus500ms / s.atNoteOff;
-      std::snprintf(text, sizeof text, "%.1f %% of its level 0.5 s after the note off",
-                    100 * share);
-      kept = share >= 0.05;
-      break;
-    }
-    case Promise::kStruck: {
-      const double share = s.heldQuiet / s.attackPeak;
-      std::snprintf(text, sizeof text, "held at %.2f of its attack's peak", share);
-      kept = share <= 1.0 / 3.0;
-      break;
-    }
-  }
-  detail = text;
-  return kept;
-}
+const Promise kSawtoothSeries{"a sawtooth's series", SawtoothSeries};
+const Promise kSine{"a sine", Sine};
+const Promise kHollowSeries{"a hollow odd series", HollowSeries};         // a reed's, hollow
+const Promise kBright{"brighter than a sawtooth", Bright};                // bright, glass, buzzy
+const Promise kDark{"darker than a sawtooth", Dark};                      // warm, soft
+const Promise kHighPower{"power high above the fundamental", HighPower};  // metal
+const Promise kHolds{"a level that holds", Holds};                        // organ, pad
+const Promise kVelocityBlind{"the same level at any velocity", VelocityBlind};  // organ keys
+const Promise kStops{"silence at the note off", Stops};                         // organ, stab
+const Promise kRingsOn{"sound that rings on after the note off", RingsOn};      // bells, pad
+const Promise kStruck{"a struck fall", Struck};  // bells, stab, clang
 
 struct PresetRow {
   const char* label;
-  std::vector<Promise> promises;
+  std::vector<const Promise*> promises;
 };
 
 const PresetRow kRows[] = {
-    {"Plain Sawtooth", {Promise::kSawtooth}},
-    {"Soft Sine", {Promise::kSine, Promise::kWarm}},
-    {"Hollow Reed", {Promise::kHollow}},
-    {"Glass Bells", {Promise::kBright, Promise::kRingsOn, Promise::kStruck}},
-    {"Buzzy Organ", {Promise::kBright, Promise::kHolds, Promise::kVelocityBlind, Promise::kStops}},
-    {"Warm Pad", {Promise::kWarm, Promise::kHolds, Promise::kRingsOn}},
-    {"Bright Stab", {Promise::kBright, Promise::kStops, Promise::kStruck}},
-    {"Metal Clang", {Promise::kMetal, Promise::kStruck}},
+    {"Plain Sawtooth", {&kSawtoothSeries}},
+    {"Soft Sine", {&kSine, &kDark}},
+    {"Hollow Reed", {&kHollowSeries}},
+    {"Glass Bells", {&kBright, &kRingsOn, &kStruck}},
+    {"Buzzy Organ", {&kBright, &kHolds, &kVelocityBlind, &kStops}},
+    {"Warm Pad", {&kDark, &kHolds, &kRingsOn}},
+    {"Bright Stab", {&kBright, &kStops, &kStruck}},
+    {"Metal Clang", {&kHighPower, &kStruck}},
 };
 
 void PrintTo(const PresetRow& row, std::ostream* os) { *os << row.label; }
@@ -287,10 +267,10 @@ TEST_P(FactoryPresetSound, PlaysWhatItsNamePromises) {
   const FactoryPreset* preset = Find(row.label);
   ASSERT_NE(preset, nullptr) << "no preset named " << row.label;
   const Sound s = Measure(preset->values);
-  for (Promise p : row.promises) {
+  for (const Promise* p : row.promises) {
     std::string detail;
-    EXPECT_TRUE(Keeps(p, s, detail)) << row.label << " should play " << Name(p) << ": " << detail;
-    std::printf("%s, %s: %s\n", row.label, Name(p), detail.c_str());
+    EXPECT_TRUE(p->keeps(s, detail)) << row.label << " should play " << p->name << ": " << detail;
+    std::printf("%s, %s: %s\n", row.label, p->name, detail.c_str());
   }
   // Every preset plays its key: the fundamental at most 15 dB below the loudest harmonic (a
   // second read at Shape 64 or 96 plays a sawtooth an octave or a twelfth up, without it).
