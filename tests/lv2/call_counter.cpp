@@ -63,7 +63,10 @@ CallCounts StopCounting() {
   return counts;
 }
 
-extern "C" double atan2(double y, double x) noexcept {
+// Default visibility: the build hides symbols by default, and the plug-in must find these.
+#define COUNTER_EXPORT extern "C" __attribute__((visibility("default")))
+
+COUNTER_EXPORT double atan2(double y, double x) noexcept {
   if (counting) ++counts.atan2;
   return Real(realAtan2, "atan2")(y, x);
 }
@@ -76,7 +79,7 @@ bool CountsLocks() { return false; }
 
 bool CountsLocks() { return true; }
 
-extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
+COUNTER_EXPORT int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
   if (counting) ++counts.locks;
   return Real(realLock, "pthread_mutex_lock")(mutex);
 }

@@ -22,7 +22,8 @@ constexpr int64_t kAtan2PerRegeneration = 129;  // one angle per spectral bin 0 
 
 TEST(CallCounter, SeesTheHeapAndLocks) {
   StartCounting();
-  char* copy = strdup("a block from the heap");
+  // Through a volatile pointer: the optimiser may drop an allocation it sees freed unused.
+  char* volatile copy = strdup("a block from the heap");
   std::free(copy);
   std::mutex m;
   m.lock();
