@@ -52,7 +52,8 @@ struct Instrument {
   NotePlayer player;  // holds the writes the machine has not received yet
   LV2_URID midiEvent;
   int32_t sent[kControlPorts];  // each control's value as the machine last received it
-  int32_t held[kControlPorts];  // each control's value as last read from its port
+  int32_t held[kControlPorts];  // each control's last value read from its port, or its default;
+                                // kept through activation, for a port that is then unconnected
   uint32_t done;                // frames of the current run rendered so far
   float scratch[kScratchFrames];
 
