@@ -58,7 +58,12 @@ if(WIN32)
 else()
   # Only the two entry points leave the library.
   target_link_options(vornelle_machine PRIVATE
-    -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/exports/exports.map -Wl,--no-undefined)
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/exports/exports.map)
+  # Every symbol resolved at link time, except in a sanitized build: clang links its sanitizer
+  # runtime into executables only, leaving a shared library's calls into it undefined until load.
+  if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    target_link_options(vornelle_machine PRIVATE -Wl,--no-undefined)
+  endif()
   set_property(TARGET vornelle_machine APPEND PROPERTY LINK_DEPENDS
     ${PROJECT_SOURCE_DIR}/src/exports/exports.map)
 endif()

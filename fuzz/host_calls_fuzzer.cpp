@@ -5,8 +5,9 @@
 // after the host's buffer or a frame left unwritten, a result flag that disagrees with the voices,
 // a voice beyond the track count that moved, a render path (plain, SSE2, AVX2) that differs from
 // the machine's, non-finite output at a usual rate, and any heap call made by a machine operation
-// after CreateMachine. The address checker cannot see inside SIMD gathers; the comparison with
-// the plain path, whose reads it does check, stands in for it there.
+// after CreateMachine on the thread that calls it (libFuzzer's own threads allocate as they
+// please). The address checker cannot see inside SIMD gathers; the comparison with the plain
+// path, whose reads it does check, stands in for it there.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sanitizer/asan_interface.h>
 
@@ -19,12 +20,9 @@
 
 #include "dsp/render_block.h"
 #include "exports/exports.h"
+#include "heap_watch.h"
 #include "machine/machine.h"
 #include "machine/param_table.h"
-
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*,
-                                                                          size_t),
-                                                         void (*onFree)(const volatile void*));
 
 namespace {
 
@@ -58,29 +56,12 @@ void Require(bool holds, const char* what) {
   if (!holds) Fail(what);
 }
 
-// The hooks only take note: a sanitizer's own report allocates too, and must run to its end so
-// that the fuzzer saves the input.
-bool heapForbidden = false;
-const char* heapCall = nullptr;
-
-void OnMalloc(const volatile void*, size_t) {
-  if (heapForbidden && heapCall == nullptr)
-    heapCall = "a machine operation allocated from the heap";
-}
-
-void OnFree(const volatile void*) {
-  if (heapForbidden && heapCall == nullptr) heapCall = "a machine operation released heap memory";
-}
-
-// Brackets one machine operation: any heap call inside it is a finding.
+// Brackets one machine operation: any heap call the operation makes on this thread is a finding.
+// The watch only counts, so a sanitizer's report (which allocates) runs to its end first.
 struct NoHeap {
-  NoHeap() {
-    heapCall = nullptr;
-    heapForbidden = true;
-  }
+  NoHeap() { StartHeapWatch(); }
   ~NoHeap() {
-    heapForbidden = false;
-    if (heapCall != nullptr) Fail(heapCall);
+    if (StopHeapWatch() != 0) Fail("a machine operation called the heap");
   }
 };
 
@@ -326,11 +307,6 @@ enum Step : int32_t {
 };
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);

@@ -1,10 +1,13 @@
 // Fuzzer over an LV2 host's calls into the instrument: instantiate at any rate, then runs of 0 to
 // 16384 frames, varying per call, with MIDI events of any bytes on any channel at any frame
 // (at and past the run's end, out of order), control ports at any float (NaN and infinities
-// included), and deactivate/activate between runs.
+// included), ports left unconnected or disconnected between runs, and deactivate/activate
+// between runs.
 //
-// Besides the sanitizers' findings it stops on a heap call inside run(), a frame of the run left
-// unwritten or a write outside it, and non-finite output at 8000 Hz and up.
+// Besides the sanitizers' findings it stops on an accepted rate outside 8000 to 768000 Hz or a
+// refused one inside, a heap call inside run() on the thread that calls it, a frame of the run
+// left unwritten or a write outside it (anywhere at all while the output is unconnected), and
+// non-finite output.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sanitizer/asan_interface.h>
 
@@ -18,15 +21,13 @@
 #include <limits>
 #include <string>
 
+#include "heap_watch.h"
+#include "instrument.h"
 #include "lv2/atom/forge.h"
 #include "lv2/core/lv2.h"
 #include "lv2/midi/midi.h"
 #include "lv2/urid/urid.h"
 #include "lv2_ports.h"
-
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*,
-                                                                          size_t),
-                                                         void (*onFree)(const volatile void*));
 
 namespace {
 
@@ -35,12 +36,11 @@ constexpr int32_t kGuardFloats = 64;
 constexpr int64_t kFrameBudget = 1 << 16;  // frames run per input, so each run stays short
 constexpr int32_t kMaxSteps = 64;
 constexpr int32_t kMaxEvents = 48;
-constexpr double kFiniteFromRate = 8000.0;
 constexpr size_t kSequenceBytes = 8192;
 
 constexpr uint32_t kFrameCounts[] = {0, 1, 7, 8, 9, 17, 64, 256, 2027, 4096, 16384};
-constexpr double kRates[] = {1.0,     94.0,    7999.0,  8000.0,   22050.0,
-                             44100.0, 48000.0, 96000.0, 192000.0, 768000.0};
+constexpr double kRates[] = {1.0,     94.0,    7999.0,   8000.0,   22050.0, 44100.0,
+                             48000.0, 96000.0, 192000.0, 768000.0, 768001.0};
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kControls[] = {std::numeric_limits<float>::quiet_NaN(),
                                kInf,
@@ -74,17 +74,6 @@ void Require(bool holds, const char* what) {
   if (!holds) Fail(what);
 }
 
-bool heapForbidden = false;
-bool heapCalled = false;
-
-void OnMalloc(const volatile void*, size_t) {
-  if (heapForbidden) heapCalled = true;
-}
-
-void OnFree(const volatile void*) {
-  if (heapForbidden) heapCalled = true;
-}
-
 // The host's URID map: one number per URI, from 1.
 struct UridMap {
   std::deque<std::string> uris;
@@ -109,6 +98,7 @@ struct Host {
   LV2_Atom_Forge forge;
   LV2_URID midiEvent = 0;
   float controls[kControlPorts];
+  bool outConnected = true;
 };
 
 float PickControl(FuzzedDataProvider& in) {
@@ -158,24 +148,25 @@ void WriteSequence(Host& h, FuzzedDataProvider& in, uint32_t frames) {
   lv2_atom_forge_pop(&h.forge, &frame);
 }
 
-void RunAndCheck(const LV2_Descriptor* d, LV2_Handle instance, uint32_t frames, double rate) {
+// With the output unconnected the whole buffer is guard: run() may write nowhere in it.
+void RunAndCheck(const Host& h, const LV2_Descriptor* d, LV2_Handle instance, uint32_t frames) {
+  const uint32_t written = h.outConnected ? frames : 0;
   float* out = outBuffer + kGuardFloats;
-  float* tail = out + frames;
-  const int32_t tailFloats = kMaxFrames + kGuardFloats - static_cast<int32_t>(frames);
+  float* tail = out + written;
+  const int32_t tailFloats = kMaxFrames + kGuardFloats - static_cast<int32_t>(written);
   for (int32_t i = 0; i < kGuardFloats; ++i) outBuffer[i] = std::bit_cast<float>(kCanaryBits);
-  for (uint32_t i = 0; i < frames; ++i) out[i] = std::bit_cast<float>(kUnwrittenBits);
+  for (uint32_t i = 0; i < written; ++i) out[i] = std::bit_cast<float>(kUnwrittenBits);
   for (int32_t i = 0; i < tailFloats; ++i) tail[i] = std::bit_cast<float>(kCanaryBits);
-  d->connect_port(instance, kPortOut, out);
+  d->connect_port(instance, kPortOut, h.outConnected ? out : nullptr);
 
   ASAN_POISON_MEMORY_REGION(outBuffer, sizeof(float) * kGuardFloats);
   ASAN_POISON_MEMORY_REGION(tail, sizeof(float) * tailFloats);
-  heapCalled = false;
-  heapForbidden = true;
+  StartHeapWatch();
   d->run(instance, frames);
-  heapForbidden = false;
+  const int64_t heapCalls = StopHeapWatch();
   ASAN_UNPOISON_MEMORY_REGION(outBuffer, sizeof outBuffer);
 
-  Require(!heapCalled, "run() called the heap");
+  Require(heapCalls == 0, "run() called the heap");
   for (int32_t i = 0; i < kGuardFloats; ++i) {
     Require(std::bit_cast<uint32_t>(outBuffer[i]) == kCanaryBits,
             "run() wrote before the output buffer");
@@ -183,22 +174,32 @@ void RunAndCheck(const LV2_Descriptor* d, LV2_Handle instance, uint32_t frames, 
   for (int32_t i = 0; i < tailFloats; ++i) {
     Require(std::bit_cast<uint32_t>(tail[i]) == kCanaryBits, "run() wrote past the frame count");
   }
-  for (uint32_t i = 0; i < frames; ++i) {
+  for (uint32_t i = 0; i < written; ++i) {
     Require(std::bit_cast<uint32_t>(out[i]) != kUnwrittenBits, "run() left a frame unwritten");
-    if (rate >= kFiniteFromRate) Require(std::isfinite(out[i]), "non-finite output");
+    Require(std::isfinite(out[i]), "non-finite output");
   }
 }
 
-enum Step : int32_t { kRun, kSetControl, kReactivate, kLastStep = kReactivate };
+// A port connected to the host's buffer, or left unconnected (null), as some hosts do.
+void ConnectOrNot(Host& h, const LV2_Descriptor* d, LV2_Handle instance, uint32_t port,
+                  bool connected) {
+  if (port < kControlPorts) {
+    d->connect_port(instance, port, connected ? &h.controls[port] : nullptr);
+  } else if (port == kPortMidiIn) {
+    d->connect_port(instance, port, connected ? sequence : nullptr);
+  } else {
+    h.outConnected = connected;  // RunAndCheck hands it over
+  }
+}
+
+// Mostly connected: an unconnected port is the exception a host makes.
+bool PickConnected(FuzzedDataProvider& in) { return in.ConsumeIntegralInRange<int32_t>(0, 7) != 0; }
+
+enum Step : int32_t { kRun, kSetControl, kReactivate, kConnect, kLastStep = kConnect };
 
 }  // namespace
 
 extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
@@ -210,15 +211,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double rate =
       in.ConsumeBool() ? in.PickValueInArray(kRates) : in.ConsumeFloatingPoint<double>();
   LV2_Handle instance = d->instantiate(d, rate, "", h.features);
+  const bool playable = rate >= kLowestRate && rate <= kHighestRate;
   if (instance == nullptr) {
-    Require(!(rate >= 1.0 && rate <= 2147483647.0), "instantiate refused a usable rate");
+    Require(!playable, "instantiate refused a rate from 8000 to 768000 Hz");
     return 0;
   }
+  Require(playable, "instantiate accepted a rate outside 8000 to 768000 Hz");
+  // A port the host never connects stays as instantiate left it.
   for (uint32_t p = 0; p < kControlPorts; ++p) {
     h.controls[p] = PickControl(in);
-    d->connect_port(instance, p, &h.controls[p]);
+    if (PickConnected(in)) d->connect_port(instance, p, &h.controls[p]);
   }
-  d->connect_port(instance, kPortMidiIn, sequence);
+  if (PickConnected(in)) d->connect_port(instance, kPortMidiIn, sequence);
+  h.outConnected = PickConnected(in);
   d->activate(instance);
 
   int64_t framesLeft = kFrameBudget;
@@ -230,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (frames > framesLeft) frames = static_cast<uint32_t>(framesLeft);
         framesLeft -= frames;
         WriteSequence(h, in, frames);
-        RunAndCheck(d, instance, frames, rate);
+        RunAndCheck(h, d, instance, frames);
         break;
       }
       case kSetControl:
@@ -240,6 +245,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         d->deactivate(instance);
         d->activate(instance);
         break;
+      case kConnect: {
+        const uint32_t port = in.ConsumeIntegralInRange<uint32_t>(0, kPortCount - 1);
+        ConnectOrNot(h, d, instance, port, in.ConsumeBool());
+        break;
+      }
     }
   }
   d->deactivate(instance);

@@ -11,6 +11,8 @@
 
 namespace {
 constexpr uint32_t kShortMessage = 3;  // status and two data bytes: every message that plays
+// What an unconnected MIDI input reads: a sequence whose body holds no event.
+const LV2_Atom_Sequence kNoEvents = {{sizeof(LV2_Atom_Sequence_Body), 0}, {0, 0}};
 }  // namespace
 
 bool Instrument::Create(int32_t sampleRate, LV2_URID midiEventType) {
@@ -18,8 +20,11 @@ bool Instrument::Create(int32_t sampleRate, LV2_URID midiEventType) {
   if (machine == nullptr) return false;
   timing = HostTiming{0, 0, sampleRate, kSamplesPerTick};
   midiEvent = midiEventType;
-  for (const float*& c : controls) c = nullptr;
-  events = nullptr;
+  for (uint32_t i = 0; i < kControlPorts; ++i) {
+    controls[i] = nullptr;
+    held[i] = kParamSpecs[i].defaultValue;
+  }
+  events = &kNoEvents;
   out = nullptr;
   Activate();
   return true;
@@ -57,13 +62,23 @@ void Instrument::Run(uint32_t frames) {
   RenderTo(frames);
 }
 
+void Instrument::Connect(uint32_t port, void* data) {
+  if (port < kControlPorts) {
+    controls[port] = static_cast<const float*>(data);
+  } else if (port == kPortMidiIn) {
+    events = data != nullptr ? static_cast<const LV2_Atom_Sequence*>(data) : &kNoEvents;
+  } else if (port == kPortOut) {
+    out = static_cast<float*>(data);
+  }
+}
+
 // Control ports hold one value for the whole run; only a changed value reaches the machine,
 // so the wave is regenerated only when Waveform, Strength or Lowpass really moves.
 void Instrument::SendControls() {
   for (uint32_t i = 0; i < kControlPorts; ++i) {
     const ParameterSpec& param = kParamSpecs[i];
-    const int32_t previous = sent[i] == kNotSent ? param.defaultValue : sent[i];
-    const int32_t v = ControlValue(*controls[i], param, previous);
+    if (controls[i] != nullptr) held[i] = ControlValue(*controls[i], param, held[i]);
+    const int32_t v = held[i];
     if (v == sent[i]) continue;
     player.SetGlobal(static_cast<int32_t>(i), static_cast<uint8_t>(v));
     sent[i] = v;
@@ -129,10 +144,23 @@ void Instrument::RenderTo(uint32_t end) {
     Flush();
     uint32_t stop = end;
     if (offsWaiting && end - done > static_cast<uint32_t>(kChunkFrames)) stop = done + kChunkFrames;
-    float* block = out + done;
     const int32_t n = static_cast<int32_t>(stop - done);
-    machine->Render(block, n, 0);
-    for (int32_t i = 0; i < n; ++i) block[i] *= kOutputScale;
+    if (out != nullptr) {
+      float* block = out + done;
+      machine->Render(block, n, 0);
+      for (int32_t i = 0; i < n; ++i) block[i] *= kOutputScale;
+    } else {
+      Discard(n);
+    }
     done = stop;
+  }
+}
+
+// With no output connected the frames are still rendered, so voices, envelopes and filters move
+// on as the host's time does, and then dropped.
+void Instrument::Discard(int32_t frames) {
+  constexpr int32_t kPiece = static_cast<int32_t>(kScratchFrames);
+  for (int32_t left = frames; left > 0; left -= kPiece) {
+    machine->Render(scratch, left < kPiece ? left : kPiece, 0);
   }
 }

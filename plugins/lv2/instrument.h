@@ -20,6 +20,12 @@ constexpr float kOutputScale = 1.0f / 32768.0f;  // the machine's +-32768 full s
 // which begins at its event's frame.
 constexpr int32_t kSamplesPerTick = 0;
 constexpr int32_t kNotSent = -1;  // a control the machine has not received since activation
+// Sample rates the instrument plays at, in Hz. Below about 95 Hz the DC blocker's coefficient
+// leaves the unit circle and the output runs to infinity; no host runs below 8000 or above 768000.
+constexpr double kLowestRate = 8000.0;
+constexpr double kHighestRate = 768000.0;
+// Output frames rendered at a time where no output buffer is connected.
+constexpr uint32_t kScratchFrames = 256;
 
 struct Instrument {
   // Takes the machine's storage from CreateMachine and activates; false when the heap refuses.
@@ -30,10 +36,15 @@ struct Instrument {
   void Activate();
   // `frames` frames into `out`, reading the control ports and the MIDI sequence.
   void Run(uint32_t frames);
+  // A host's buffer for `port`, as connect_port hands it over; null (or never connecting)
+  // leaves the port unconnected, which no run dies of: an unconnected MIDI input plays no
+  // events, a control keeps its last value (its default before any), and an unconnected
+  // output renders into scratch that nobody reads, so the machine's time still moves.
+  void Connect(uint32_t port, void* data);
 
-  // The host's buffers, as connect_port hands them over.
+  // The host's buffers; null where a control or the output is unconnected.
   const float* controls[kControlPorts];
-  const LV2_Atom_Sequence* events;
+  const LV2_Atom_Sequence* events;  // an empty sequence of our own where unconnected
   float* out;
 
   Machine* machine;
@@ -41,7 +52,10 @@ struct Instrument {
   NotePlayer player;  // holds the writes the machine has not received yet
   LV2_URID midiEvent;
   int32_t sent[kControlPorts];  // each control's value as the machine last received it
+  int32_t held[kControlPorts];  // each control's last value read from its port, or its default;
+                                // kept through activation, for a port that is then unconnected
   uint32_t done;                // frames of the current run rendered so far
+  float scratch[kScratchFrames];
 
  private:
   void SendControls();
@@ -51,4 +65,5 @@ struct Instrument {
   void StopAll();
   void Flush();
   void RenderTo(uint32_t end);
+  void Discard(int32_t frames);
 };

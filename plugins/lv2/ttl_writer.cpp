@@ -6,12 +6,14 @@
 #include "factory_presets.h"
 #include "lv2_ports.h"
 #include "machine/param_table.h"
+#include "version.h"
 
 namespace {
 
 const char* const kPrefixes =
     "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -33,14 +35,22 @@ void Plugin(std::FILE* f) {
   std::fputs(kPrefixes, f);
   std::fprintf(f, "<%s>\n", kPluginUri);
   std::fputs(
-      "\ta lv2:Plugin , lv2:InstrumentPlugin ;\n"
+      // A doap:Project too: the maintainer and the license are a project's properties.
+      "\ta lv2:Plugin , lv2:InstrumentPlugin , doap:Project ;\n"
       "\tdoap:name \"kx vornelle\" ;\n"
       "\trdfs:comment \"A 16-voice wavetable synthesiser: one wave built from a sawtooth's "
       "spectrum with drawn phases, read twice in a row under a simple envelope.\" ;\n"
+      "\tdoap:maintainer [\n"
+      "\t\ta foaf:Person ;\n"
+      "\t\tfoaf:name \"kx vornelle developers\"\n"
+      "\t] ;\n"
+      "\tdoap:license <https://spdx.org/licenses/MIT> ;\n"
       "\tlv2:requiredFeature urid:map ;\n"
-      "\tlv2:optionalFeature lv2:hardRTCapable ;\n"
-      "\tlv2:port [\n",
+      "\tlv2:optionalFeature lv2:hardRTCapable ;\n",
       f);
+  // The project's one version; an even minor version marks a release to LV2 hosts.
+  std::fprintf(f, "\tlv2:minorVersion %d ;\n\tlv2:microVersion %d ;\n\tlv2:port [\n",
+               VORNELLE_VERSION_MINOR, VORNELLE_VERSION_PATCH);
   for (uint32_t i = 0; i < kControlPorts; ++i) {
     const ParameterSpec& s = kParamSpecs[i];
     std::fprintf(f,

@@ -13,11 +13,9 @@
 
 namespace {
 
-constexpr double kLargestRate = 2147483647.0;  // the machine holds the rate as an int32
-
 // Called by the host outside the audio thread. Allocates the instance and its machine. Fails
-// (null) without the host's urid:map, for a rate the machine cannot hold (below 1 Hz, beyond
-// int32, not a number), or when the heap refuses.
+// (null) without the host's urid:map, for a rate outside 8000 to 768000 Hz (or not a number),
+// or when the heap refuses.
 LV2_Handle Instantiate(const LV2_Descriptor* /*descriptor*/, double rate,
                        const char* /*bundlePath*/, const LV2_Feature* const* features) {
   const LV2_URID_Map* map = nullptr;
@@ -26,7 +24,7 @@ LV2_Handle Instantiate(const LV2_Descriptor* /*descriptor*/, double rate,
       map = static_cast<const LV2_URID_Map*>((*f)->data);
   }
   if (map == nullptr) return nullptr;
-  if (!(rate >= 1.0 && rate <= kLargestRate)) return nullptr;
+  if (!(rate >= kLowestRate && rate <= kHighestRate)) return nullptr;
 
   Instrument* instrument = new (std::nothrow) Instrument;
   if (instrument == nullptr) return nullptr;
@@ -39,16 +37,9 @@ LV2_Handle Instantiate(const LV2_Descriptor* /*descriptor*/, double rate,
 }
 
 // Called on the audio thread or outside it, before run and whenever a buffer moves: only
-// stores the pointer.
+// stores the pointer. A host may pass null, or never connect a port: run() copes.
 void ConnectPort(LV2_Handle handle, uint32_t port, void* data) {
-  Instrument* instrument = static_cast<Instrument*>(handle);
-  if (port < kControlPorts) {
-    instrument->controls[port] = static_cast<const float*>(data);
-  } else if (port == kPortMidiIn) {
-    instrument->events = static_cast<const LV2_Atom_Sequence*>(data);
-  } else if (port == kPortOut) {
-    instrument->out = static_cast<float*>(data);
-  }
+  static_cast<Instrument*>(handle)->Connect(port, data);
 }
 
 // Called outside the audio thread before the first run and after each deactivate: the

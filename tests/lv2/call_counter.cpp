@@ -1,13 +1,15 @@
-// Stands in for the C library's allocator, pthread_mutex_lock and atan2, counting each call per
-// thread. The executable exports these names, so the loaded plug-in binds to them too.
-// No <cmath> or <cstdlib> here: their declarations would not match these definitions.
+// Counts the calling thread's heap calls through the shared heap watch, and stands in for the C
+// library's pthread_mutex_lock and atan2 to count those. The executable exports these names, so
+// the loaded plug-in binds to them too.
+// No <cmath> here: its declaration of atan2 would not match this definition.
 #include "call_counter.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
 
 #include <atomic>
-#include <cstddef>
+
+#include "heap_watch.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VORNELLE_SANITIZED 1
@@ -20,6 +22,7 @@
 namespace {
 
 // Static thread storage: counting allocates nothing.
+thread_local bool counting = false;
 thread_local CallCounts counts{};
 
 using Atan2Function = double (*)(double, double);
@@ -48,62 +51,37 @@ __attribute__((constructor)) void FindRealFunctions() {
 
 }  // namespace
 
-void ResetCalls() { counts = CallCounts{}; }
-CallCounts Calls() { return counts; }
+void StartCounting() {
+  counts = CallCounts{};
+  counting = true;
+  StartHeapWatch();
+}
 
-extern "C" double atan2(double y, double x) noexcept {
-  ++counts.atan2;
+CallCounts StopCounting() {
+  counts.heap = StopHeapWatch();
+  counting = false;
+  return counts;
+}
+
+// Default visibility: the build hides symbols by default, and the plug-in must find these.
+#define COUNTER_EXPORT extern "C" __attribute__((visibility("default")))
+
+COUNTER_EXPORT double atan2(double y, double x) noexcept {
+  if (counting) ++counts.atan2;
   return Real(realAtan2, "atan2")(y, x);
 }
 
 #if defined(VORNELLE_SANITIZED)
 
-bool CountsHeapAndLocks() { return false; }
+bool CountsLocks() { return false; }
 
 #else
 
-bool CountsHeapAndLocks() { return true; }
+bool CountsLocks() { return true; }
 
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* block);
-
-void* malloc(size_t size) noexcept {
-  ++counts.heap;
-  return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) noexcept {
-  ++counts.heap;
-  return __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size) noexcept {
-  ++counts.heap;
-  return __libc_realloc(block, size);
-}
-void* memalign(size_t alignment, size_t size) noexcept {
-  ++counts.heap;
-  return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(size_t alignment, size_t size) noexcept {
-  ++counts.heap;
-  return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** block, size_t alignment, size_t size) noexcept {
-  ++counts.heap;
-  *block = __libc_memalign(alignment, size);
-  return *block == nullptr ? 12 : 0;  // ENOMEM
-}
-void free(void* block) noexcept {
-  if (block != nullptr) ++counts.heap;
-  __libc_free(block);
-}
-int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
-  ++counts.locks;
+COUNTER_EXPORT int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
+  if (counting) ++counts.locks;
   return Real(realLock, "pthread_mutex_lock")(mutex);
-}
 }
 
 #endif

@@ -1,5 +1,5 @@
-# lv2info's view of the bundle: found on LV2_PATH in the build, an instrument requiring urid:map,
-# eight ports, the presets listed. Run with -DLV2INFO=... -DBUNDLE=...
+# lv2info's view of the bundle: found on LV2_PATH in the build, an instrument by its maintainer
+# requiring urid:map, eight ports, the presets listed. Run with -DLV2INFO=... -DBUNDLE=...
 execute_process(COMMAND ${LV2INFO} urn:kx:vornelle
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
@@ -8,6 +8,7 @@ endif()
 set(expected
   "Name: +kx vornelle"
   "Class: +Instrument"
+  "Author: +kx vornelle developers"
   "Bundle: +file://${BUNDLE}/"
   "Required Features: +http://lv2plug.in/ns/ext/urid#map"
   "Plain Sawtooth"

@@ -4,6 +4,16 @@
 #   jalv_test.sh PROBE LV2_PATH
 # Exits 77 (skipped) with a message where jackd or jalv is missing or cannot start.
 set -u
+# JACK keeps its registry of servers in /dev/shm, shared by the whole machine and limited to a
+# few servers, entries of killed ones included ("Too many servers already active"). As root the
+# test takes a /dev/shm of its own in a private mount namespace, so other servers neither block
+# it nor see it; elsewhere it shares the machine's.
+if [ "$(id -u)" -eq 0 ] && [ -z "${VORNELLE_OWN_SHM:-}" ] &&
+  unshare --mount --propagation private true 2>/dev/null; then
+  export VORNELLE_OWN_SHM=1
+  exec unshare --mount --propagation private \
+    sh -c 'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$0" "$@"' "$0" "$@"
+fi
 probe=$1
 export LV2_PATH=$2
 for tool in jackd jack_wait jalv; do

@@ -1,6 +1,7 @@
 // The bundle as a host reads it through lilv: found on LV2_PATH in the build, an instrument that
-// requires urid:map, the machine's six global parameters as integer control ports with their
-// names, ranges and defaults, one MIDI input and one mono output; instantiation and its refusals.
+// requires urid:map, its maintainer, license and version, the machine's six global parameters as
+// integer control ports with their names, ranges and defaults, one MIDI input and one mono
+// output; instantiation and its refusals.
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
@@ -15,6 +16,7 @@
 #include "lv2_ports.h"
 #include "machine/param_table.h"
 #include "test_host.h"
+#include "version.h"
 
 namespace {
 
@@ -51,6 +53,39 @@ TEST_F(PluginDescription, IsAnInstrumentThatRequiresUridMap) {
   EXPECT_STREQ(lilv_node_as_uri(lilv_nodes_get(required, lilv_nodes_begin(required))),
                LV2_URID__map);
   lilv_nodes_free(required);
+}
+
+// What hosts show beside the name: the maker (Ardour said "Unknown" without one), the license,
+// and the version, the project's own with the minor and micro numbers LV2 reads.
+TEST_F(PluginDescription, NamesItsMaintainerLicenseAndVersion) {
+  LilvNode* author = lilv_plugin_get_author_name(w.plugin);
+  ASSERT_NE(author, nullptr);
+  EXPECT_STREQ(lilv_node_as_string(author), "kx vornelle developers");
+  lilv_node_free(author);
+
+  struct Property {
+    const char* uri;
+    const char* expected;  // a URI, or an integer's text
+    bool integer;          // hosts read the versions as integer literals only
+  };
+  const std::string minor = std::to_string(VORNELLE_VERSION_MINOR);
+  const std::string micro = std::to_string(VORNELLE_VERSION_PATCH);
+  const Property properties[] = {
+      {"http://usefulinc.com/ns/doap#license", "https://spdx.org/licenses/MIT", false},
+      {LV2_CORE__minorVersion, minor.c_str(), true},
+      {LV2_CORE__microVersion, micro.c_str(), true},
+  };
+  for (const Property& p : properties) {
+    LilvNode* predicate = w.Uri(p.uri);
+    LilvNodes* values = lilv_plugin_get_value(w.plugin, predicate);
+    ASSERT_EQ(values != nullptr ? lilv_nodes_size(values) : 0u, 1u) << p.uri;
+    const LilvNode* v = lilv_nodes_get(values, lilv_nodes_begin(values));
+    EXPECT_EQ(lilv_node_as_string(v), std::string(p.expected)) << p.uri;
+    EXPECT_EQ(lilv_node_is_int(v), p.integer) << p.uri;
+    lilv_nodes_free(values);
+    lilv_node_free(predicate);
+  }
+  EXPECT_EQ(VORNELLE_VERSION_MINOR % 2, 0) << "LV2 hosts take an odd minor version as unstable";
 }
 
 TEST_F(PluginDescription, ControlPortsFollowTheParameterTable) {
@@ -125,6 +160,12 @@ const InstantiateRow kInstantiateRows[] = {
     {44100.0, true, true, "a usual rate"},
     {48000.0, true, true, "another usual rate"},
     {192000.0, true, true, "a high rate"},
+    {8000.0, true, true, "the lowest rate it plays at"},
+    {7999.0, true, false, "just below the lowest rate"},
+    {768000.0, true, true, "the highest rate it plays at"},
+    {768001.0, true, false, "just above the highest rate"},
+    {94.0, true, false, "a rate where the DC blocker would run the output to infinity"},
+    {1.0, true, false, "the lowest rate the machine holds, far too low to play"},
     {44100.0, false, false, "urid:map is required"},
     {0.0, true, false, "no rate"},
     {-48000.0, true, false, "a negative rate"},
@@ -132,7 +173,7 @@ const InstantiateRow kInstantiateRows[] = {
     {4294967296.0, true, false, "beyond what the machine holds (int32)"},
 };
 
-TEST_F(PluginDescription, InstantiatesAtAUsableRateWithUridMapOnly) {
+TEST_F(PluginDescription, InstantiatesFrom8000To768000HzWithUridMap) {
   const LV2_Feature* none[] = {nullptr};
   for (const InstantiateRow& r : kInstantiateRows) {
     LilvInstance* i = lilv_plugin_instantiate(w.plugin, r.rate, r.withMap ? w.features : none);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -20,19 +21,23 @@ namespace {
 constexpr int64_t kAtan2PerRegeneration = 129;  // one angle per spectral bin 0 to 128
 
 TEST(CallCounter, SeesTheHeapAndLocks) {
-  if (!CountsHeapAndLocks()) GTEST_SKIP() << "a sanitizer owns the allocator here";
-  ResetCalls();
-  char* copy = strdup("a block from the heap");
+  StartCounting();
+  // Through a volatile pointer: the optimiser may drop an allocation it sees freed unused.
+  char* volatile copy = strdup("a block from the heap");
   std::free(copy);
   std::mutex m;
   m.lock();
   m.unlock();
-  EXPECT_EQ(Calls().heap, 2);
-  EXPECT_EQ(Calls().locks, 1);
+  const CallCounts calls = StopCounting();
+  EXPECT_EQ(calls.heap, 2);
+  if (CountsLocks()) {
+    EXPECT_EQ(calls.locks, 1);
+  } else {
+    std::printf("locks are not counted under a sanitizer; the heap still is\n");
+  }
 }
 
 TEST(PluginRealtime, RunNeitherAllocatesNorLocks) {
-  if (!CountsHeapAndLocks()) GTEST_SKIP() << "a sanitizer owns the allocator here";
   std::vector<Script> scripts = SteadyScripts();
   for (Script& s : ChangingScripts()) scripts.push_back(s);
   for (const Script& s : scripts) {

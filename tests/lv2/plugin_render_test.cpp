@@ -1,5 +1,5 @@
-// The plug-in's sound through lilv against the engine driven directly: sample for sample at
-// 44100 and 48000 in runs of 1, 64, 1000 and 4096 frames; notes that start at their event's
+// The plug-in's sound through lilv against its Instrument driven in process: sample for sample
+// at 44100 and 48000 in runs of 1, 64, 1000 and 4096 frames; notes that start at their event's
 // frame; silence without MIDI; MIDI it does not play; the output's level.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "reference_driver.h"
+#include "in_process_instrument.h"
 #include "scripts.h"
 #include "test_host.h"
 
@@ -49,16 +49,16 @@ using RenderCase = std::tuple<size_t, int32_t, uint32_t>;  // script, rate, bloc
 
 class PluginRender : public ::testing::TestWithParam<RenderCase> {};
 
-TEST_P(PluginRender, EqualsTheEngineDrivenDirectly) {
+TEST_P(PluginRender, EqualsTheInstrumentDrivenInProcess) {
   const auto [index, rate, block] = GetParam();
   const Script script = AllScripts()[index];
   TestInstance plugin(rate);
   ASSERT_NE(plugin.instance, nullptr);
   const std::vector<float> got = plugin.Play(script, block);
-  const std::vector<float> want = ReferencePlay(script, block, rate);
+  const std::vector<float> want = PlayInProcess(script, block, rate);
   ASSERT_EQ(got.size(), static_cast<size_t>(script.frames));
   const int64_t at = FirstDifference(got, want);
-  EXPECT_EQ(at, -1) << "plug-in " << (at >= 0 ? got[at] : 0.0f) << ", engine "
+  EXPECT_EQ(at, -1) << "plug-in " << (at >= 0 ? got[at] : 0.0f) << ", in process "
                     << (at >= 0 ? want[at] : 0.0f);
   EXPECT_GT(Peak(want), 0.05f) << "the script must sound for the comparison to mean anything";
 }
@@ -115,7 +115,7 @@ TEST(PluginOnset, NoteSoundsFromTheFrameAfterItsEvent) {
 TEST(PluginSilence, NoMidiGivesExactSilence) {
   const float settings[][kControlPorts] = {
       {0, 128, 129, 32, 32, 32},    // the defaults
-      {0, 0, 2, 32, 32, 64},        // a sine
+      {0, 0, 2, 32, 32, 64},        // one harmonic, read twice
       {99, 128, 129, 128, 0, 127},  // every extreme that moves the wave
   };
   for (const auto& values : settings) {

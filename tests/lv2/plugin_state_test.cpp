@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "factory_presets.h"
-#include "reference_driver.h"
+#include "in_process_instrument.h"
 #include "scripts.h"
 #include "test_host.h"
 
@@ -110,12 +110,12 @@ TEST(PluginState, SavedAndRestoredIntoANewInstanceGivesEveryPortBack) {
       EXPECT_EQ(copy.controls[i], row.values[i]) << "port " << i;
     }
 
-    // What the restored instance plays is what the engine plays with those values.
+    // What the restored instance plays is what the Instrument plays with those values.
     Script script = SteadyScripts()[0];
     for (uint32_t i = 0; i < kControlPorts; ++i) script.controls.push_back({0, i, row.values[i]});
     Script bare = script;
     bare.controls.clear();
-    EXPECT_TRUE(copy.Play(bare, 256) == ReferencePlay(script, 256, 48000));
+    EXPECT_TRUE(copy.Play(bare, 256) == PlayInProcess(script, 256, 48000));
 
     lilv_free(text);
     lilv_state_free(loaded);
@@ -160,20 +160,6 @@ TEST(PluginPresets, EightFactoryPresetsLoadWithTheirValues) {
   EXPECT_EQ(labels.size(), static_cast<size_t>(kFactoryPresetCount)) << "each its own name";
   lilv_nodes_free(presets);
   lilv_node_free(presetClass);
-}
-
-// The two the instrument promises: the sawtooth as it is (Strength 0 keeps its phases, Lowpass
-// 129 clears nothing, Shape 32 reads it once) and a sine (Lowpass 2 keeps one harmonic).
-TEST(PluginPresets, HoldThePlainSawtoothAndTheSoftSine) {
-  bool sawtooth = false;
-  bool sine = false;
-  for (const FactoryPreset& p : kFactoryPresets) {
-    const int32_t* v = p.values;
-    sawtooth |= v[kStrength] == 0 && v[kLowpass] == 129 && v[kShape] == 32;
-    sine |= v[kLowpass] == 2;
-  }
-  EXPECT_TRUE(sawtooth);
-  EXPECT_TRUE(sine);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/param_table.h"
+
 MidiEvent NoteOn(int64_t frame, uint8_t key, uint8_t velocity, uint8_t channel) {
   return MidiEvent{frame, static_cast<uint8_t>(LV2_MIDI_MSG_NOTE_ON | channel), key, velocity};
 }
@@ -62,41 +64,31 @@ TestWorld& TestWorld::Get() {
   return *w;
 }
 
-TestInstance::TestInstance(double rate) : out(kLargestRun), sequence(kLargestRun * 4) {
-  TestWorld& w = TestWorld::Get();
-  if (w.plugin == nullptr) {
-    ADD_FAILURE() << "no plug-in " << kPluginUri << " on LV2_PATH";
-    return;
-  }
-  midiEvent = w.urids.Map(LV2_MIDI__MidiEvent);
-  lv2_atom_forge_init(&forge, &w.urids.map);
-  std::lock_guard<std::mutex> hold(w.lock);
-  instance = lilv_plugin_instantiate(w.plugin, rate, w.features);
-  if (instance == nullptr) {
-    ADD_FAILURE() << "instantiation failed at " << rate;
-    return;
-  }
+PortHost::PortHost(UridMap& urids) : out(kLargestRun), sequence(kLargestRun * 4) {
+  midiEvent = urids.Map(LV2_MIDI__MidiEvent);
+  lv2_atom_forge_init(&forge, &urids.map);
   for (uint32_t i = 0; i < kControlPorts; ++i) {
-    const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, i);
-    LilvNode* def = nullptr;
-    lilv_port_get_range(w.plugin, port, &def, nullptr, nullptr);
-    controls[i] = def != nullptr ? lilv_node_as_float(def) : 0.0f;
-    lilv_node_free(def);
-    lilv_instance_connect_port(instance, i, &controls[i]);
+    controls[i] = static_cast<float>(kParamSpecs[i].defaultValue);
   }
-  lilv_instance_connect_port(instance, kPortMidiIn, sequence.data());
-  lilv_instance_connect_port(instance, kPortOut, out.data());
-  lilv_instance_activate(instance);
 }
 
-TestInstance::~TestInstance() {
-  if (instance == nullptr) return;
-  lilv_instance_deactivate(instance);
-  std::lock_guard<std::mutex> hold(TestWorld::Get().lock);
-  lilv_instance_free(instance);
+void PortHost::Connect(uint32_t port) {
+  if (port < kControlPorts) {
+    ConnectTo(port, &controls[port]);
+  } else if (port == kPortMidiIn) {
+    ConnectTo(port, sequence.data());
+  } else if (port == kPortOut) {
+    ConnectTo(port, out.data());
+  }
 }
 
-void TestInstance::WriteSequence(const std::vector<MidiEvent>& events) {
+void PortHost::ConnectPorts(uint32_t unconnected) {
+  for (uint32_t port = 0; port < kPortCount; ++port) {
+    if ((unconnected >> port & 1u) == 0) Connect(port);
+  }
+}
+
+void PortHost::WriteSequence(const std::vector<MidiEvent>& events) {
   lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(sequence.data()),
                             sequence.size() * sizeof(uint64_t));
   LV2_Atom_Forge_Frame frame;
@@ -110,15 +102,15 @@ void TestInstance::WriteSequence(const std::vector<MidiEvent>& events) {
   lv2_atom_forge_pop(&forge, &frame);
 }
 
-void TestInstance::Run(uint32_t frames, const std::vector<MidiEvent>& events) {
+void PortHost::Run(uint32_t frames, const std::vector<MidiEvent>& events) {
   WriteSequence(events);
-  std::fill(out.begin(), out.end(), 12345.0f);  // the plug-in must write every frame
-  ResetCalls();
-  lilv_instance_run(instance, frames);
-  runCalls = Calls();
+  std::fill(out.begin(), out.end(), kUnwritten);
+  StartCounting();
+  RunInstance(frames);
+  runCalls = StopCounting();
 }
 
-std::vector<float> TestInstance::Play(const Script& script, uint32_t block) {
+std::vector<float> PortHost::Play(const Script& script, uint32_t block) {
   std::vector<float> rendered;
   rendered.reserve(static_cast<size_t>(script.frames));
   std::vector<MidiEvent> events;
@@ -146,3 +138,40 @@ std::vector<float> TestInstance::Play(const Script& script, uint32_t block) {
   }
   return rendered;
 }
+
+TestInstance::TestInstance(double rate, uint32_t unconnected) : PortHost(TestWorld::Get().urids) {
+  TestWorld& w = TestWorld::Get();
+  if (w.plugin == nullptr) {
+    ADD_FAILURE() << "no plug-in " << kPluginUri << " on LV2_PATH";
+    return;
+  }
+  std::lock_guard<std::mutex> hold(w.lock);
+  instance = lilv_plugin_instantiate(w.plugin, rate, w.features);
+  if (instance == nullptr) {
+    ADD_FAILURE() << "instantiation failed at " << rate;
+    return;
+  }
+  // The defaults as the Turtle gives them, which the host starts from.
+  for (uint32_t i = 0; i < kControlPorts; ++i) {
+    const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, i);
+    LilvNode* def = nullptr;
+    lilv_port_get_range(w.plugin, port, &def, nullptr, nullptr);
+    controls[i] = def != nullptr ? lilv_node_as_float(def) : 0.0f;
+    lilv_node_free(def);
+  }
+  ConnectPorts(unconnected);
+  lilv_instance_activate(instance);
+}
+
+TestInstance::~TestInstance() {
+  if (instance == nullptr) return;
+  lilv_instance_deactivate(instance);
+  std::lock_guard<std::mutex> hold(TestWorld::Get().lock);
+  lilv_instance_free(instance);
+}
+
+void TestInstance::ConnectTo(uint32_t port, void* data) {
+  lilv_instance_connect_port(instance, port, data);
+}
+
+void TestInstance::RunInstance(uint32_t frames) { lilv_instance_run(instance, frames); }

@@ -74,20 +74,21 @@ struct TestWorld {
   LilvNode* Uri(const char* uri) const { return lilv_new_uri(world, uri); }
 };
 
-// One plug-in instance with its port buffers, instantiated, connected and activated.
-class TestInstance {
+// A host's port buffers for one instance, and a script played into them run by run. What the
+// instance is (the plug-in through lilv, or the Instrument in process) the subclass says.
+class PortHost {
  public:
-  explicit TestInstance(double rate);
-  ~TestInstance();
-  TestInstance(const TestInstance&) = delete;
-  TestInstance& operator=(const TestInstance&) = delete;
+  explicit PortHost(UridMap& urids);
+  virtual ~PortHost() = default;
+  PortHost(const PortHost&) = delete;
+  PortHost& operator=(const PortHost&) = delete;
 
   // The control ports' values, read by the plug-in at every run; the ports' defaults at first.
   float controls[kControlPorts];
-  LilvInstance* instance = nullptr;
 
   // One run of `frames` frames (at most kLargestRun) with these events, whose frames count
-  // from the start of the run. The output stays in Output() until the next run.
+  // from the start of the run. The output stays in Output() until the next run; frames the
+  // plug-in did not write hold kUnwritten.
   void Run(uint32_t frames, const std::vector<MidiEvent>& events);
   const float* Output() const { return out.data(); }
   // What the plug-in's run() called on this thread: in the last run, and in the last Play.
@@ -97,7 +98,18 @@ class TestInstance {
   // The whole script in runs of `block` frames.
   std::vector<float> Play(const Script& script, uint32_t block);
 
+  // The port's buffer handed over again, or null in its place (the port unconnected).
+  void Connect(uint32_t port);
+  void Disconnect(uint32_t port) { ConnectTo(port, nullptr); }
+
   static constexpr uint32_t kLargestRun = 8192;
+  static constexpr float kUnwritten = 12345.0f;
+
+ protected:
+  // Every port but those whose bit is set in `unconnected` (bit n for port n) gets its buffer.
+  void ConnectPorts(uint32_t unconnected);
+  virtual void ConnectTo(uint32_t port, void* data) = 0;
+  virtual void RunInstance(uint32_t frames) = 0;
 
  private:
   void WriteSequence(const std::vector<MidiEvent>& events);
@@ -106,4 +118,17 @@ class TestInstance {
   std::vector<uint64_t> sequence;  // 64-bit words: atoms are 8-byte aligned
   LV2_Atom_Forge forge;
   LV2_URID midiEvent;
+};
+
+// One plug-in instance loaded through lilv, instantiated, connected and activated.
+class TestInstance : public PortHost {
+ public:
+  explicit TestInstance(double rate, uint32_t unconnected = 0);
+  ~TestInstance() override;
+
+  LilvInstance* instance = nullptr;
+
+ private:
+  void ConnectTo(uint32_t port, void* data) override;
+  void RunInstance(uint32_t frames) override;
 };

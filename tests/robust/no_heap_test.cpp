@@ -1,10 +1,13 @@
 // After CreateMachine a machine never calls the heap: a whole session of every operation, at low,
-// usual and extreme rates, is counted through this binary's heap watch.
+// usual and extreme rates, is counted through this binary's heap watch, which sees only the
+// watching thread's calls.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exports/exports.h"
@@ -22,6 +25,31 @@ TEST(HeapWatch, SeesAnAllocationAndItsRelease) {
   void* volatile p = std::malloc(64);
   std::free(p);
   EXPECT_EQ(StopHeapWatch(), 2);
+}
+
+// A runtime's helper thread (libFuzzer's memory watch, a sanitizer's) allocating while the
+// machine's thread is watched is not the machine's doing; the helper's own watch sees it.
+TEST(HeapWatch, CountsOnlyTheWatchingThread) {
+  std::atomic<int> step{0};
+  int64_t helperCalls = -1;
+  // Created before the watch starts: starting a thread allocates on the creating thread.
+  std::thread helper([&] {
+    while (step.load() != 1) std::this_thread::yield();
+    StartHeapWatch();
+    for (int i = 0; i < 3; ++i) {
+      void* volatile p = std::malloc(32);
+      std::free(p);
+    }
+    helperCalls = StopHeapWatch();
+    step.store(2);
+  });
+  StartHeapWatch();
+  step.store(1);
+  while (step.load() != 2) std::this_thread::yield();
+  const int64_t mainCalls = StopHeapWatch();
+  helper.join();
+  EXPECT_EQ(mainCalls, 0) << "the other thread's calls were counted here";
+  EXPECT_EQ(helperCalls, 6) << "three allocations and three releases on the helper";
 }
 
 struct SessionRow {
