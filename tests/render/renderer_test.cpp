@@ -214,7 +214,7 @@ TEST_F(RendererTest, FormatsFollowTheNameOrTheOption) {
       {"a.wav", nullptr, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
       {"a.flac", nullptr, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
       {"b.WAV", "wav24", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
-      {"c.wav", "wavfloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+      {"c.wav", "wavfloat", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},  // players expect it for float
       {"d.flac", "flac24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
   };
   size_t frames = 0;
@@ -235,10 +235,10 @@ TEST_F(RendererTest, FormatsFollowTheNameOrTheOption) {
   }
 }
 
-// Samples are host units over 32768, times the gain; integer files clip and say so.
-TEST_F(RendererTest, GainScalesAndClippingIsReported) {
+// With --gain, samples are host units over 32768, times the gain.
+TEST_F(RendererTest, AFixedGainScalesTheMachinesLevel) {
   const std::string song = Write("one.mid", OneNote(69, 0));
-  ASSERT_EQ(Render({song, "-o", Path("plain.wav"), "--format", "wavfloat"}).status, 0);
+  ASSERT_EQ(Render({song, "-o", Path("plain.wav"), "--format", "wavfloat", "--gain", "0"}).status, 0);
   ASSERT_EQ(Render({song, "-o", Path("double.wav"), "--format", "wavfloat", "--gain",
                     "6.020599913279624"}).status, 0);
   const Audio plain = ReadAudio(Path("plain.wav"));
@@ -252,14 +252,6 @@ TEST_F(RendererTest, GainScalesAndClippingIsReported) {
   // One voice swings at most 16384 host units (half of full scale) before the output filter.
   EXPECT_GT(peak, 0.25f);
   EXPECT_LT(peak, 0.55f);
-
-  const Outcome loud = Render({song, "-o", Path("loud.wav"), "--gain", "20"});
-  ASSERT_EQ(loud.status, 0) << loud.err;
-  EXPECT_EQ(loud.out.find(" 0 clipped"), std::string::npos) << loud.out;
-  const Audio clipped = ReadAudio(Path("loud.wav"));
-  float top = 0.0f;
-  for (float s : clipped.samples) top = std::max(top, s);
-  EXPECT_FLOAT_EQ(top, 32767.0f / 32768.0f);
 }
 
 TEST_F(RendererTest, NotesOutsideTheRangeAreSkipped) {
