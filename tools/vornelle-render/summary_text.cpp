@@ -82,7 +82,7 @@ std::string LeftOutLine(const LeftOut& left) {
                            " on channel 10 (--channels 1-16 plays them)"
                      : Counted(left.excludedNotes, "note", "notes") +
                            " on channels left out (--channels chooses them)");
-  add(left.outOfRange, Counted(left.outOfRange, "note", "notes") + " above B-9, the highest note");
+  add(left.outOfRange, Counted(left.outOfRange, "note", "notes") + " above B-9 (the machine's highest)");
   add(left.pitchBends, Counted(left.pitchBends, "pitch bend", "pitch bends"));
   add(left.programChanges, Counted(left.programChanges, "program change", "program changes"));
   add(left.aftertouch, Counted(left.aftertouch, "aftertouch message", "aftertouch messages"));
