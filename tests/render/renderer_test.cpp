@@ -715,6 +715,23 @@ TEST_F(RendererTest, ASignalStopsTheRenderAndLeavesNoFile) {
   }
 }
 
+// On a terminal a long render shows its position, redrawn on one line; `script` gives the
+// program a terminal, and `timeout` stops it with SIGINT once the line has had time to appear.
+TEST_F(RendererTest, OnATerminalALongRenderShowsItsProgress) {
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script (util-linux) is missing";
+  TrackBytes t;
+  t.Tempo(0, kHalfSecondTempo).NoteOn(0, 0, 57, 100).NoteOff(3 * 3600 * 2 * kPpqn, 0, 57).End();
+  const std::string song = Write("long.mid", MidiFile(0, kPpqn, {t}));
+  const std::string command = "timeout -s INT 3.5 '" VORNELLE_RENDERER "' '" + song + "' -o '" +
+                              Path("long.wav") + "' --library '" VORNELLE_LIBRARY "'";
+  const Outcome r = Exec("/usr/bin/script", {"-qec", command, "/dev/null"});
+  EXPECT_EQ(r.status, 124) << r.out;  // timeout's own status for a command it had to stop
+  EXPECT_NE(r.out.find("\rmeasuring the level  0:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" / 3:00:00  "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("interrupted; nothing written"), std::string::npos) << r.out;
+  EXPECT_EQ(Listing(), std::vector<std::string>{"long.mid"});
+}
+
 // As root, an output that is a device node is refused and left a device. The node is made on
 // a tmpfs in a private mount namespace, so no real device is at stake.
 TEST_F(RendererTest, ADeviceOutputIsRefusedAndKept) {
