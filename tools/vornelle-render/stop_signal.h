@@ -6,8 +6,9 @@
 // the render loop polls it as one; written only by the handler.
 extern volatile int gStopSignal;
 
-// Installs the handlers for SIGINT and SIGTERM. Each handles one signal: a second one ends the
-// program at once, for a user who presses Ctrl-C again while a step that cannot poll runs.
+// Installs the handlers for SIGINT and SIGTERM. A second signal only sets the flag again
+// rather than ending the program at once: tools such as timeout send one to the program and one
+// to its process group, and the temporary file must still be removed.
 void InstallStopHandlers();
 
 // 128 plus the signal's number, as a shell reports a program the signal ended: 130 for SIGINT,
