@@ -232,7 +232,8 @@ TEST_F(AudioWriterTest, LongWavFilesBecomeRf64WithTheirTrueLength) {
       EXPECT_EQ(b.substr(0, 4), "fLaC");
       continue;
     }
-    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, row.rf64 ? SF_FORMAT_RF64 : (row.format == AudioFormat::kWavFloat ? SF_FORMAT_WAVEX : SF_FORMAT_WAV));
+    const int plainType = row.format == AudioFormat::kWavFloat ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, row.rf64 ? SF_FORMAT_RF64 : plainType);
     ASSERT_GT(b.size(), 48u);
     if (row.rf64) {
       // RF64 header: "RF64", 0xFFFFFFFF, "WAVE", then ds64 with the RIFF size, the data size

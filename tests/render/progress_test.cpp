@@ -36,40 +36,37 @@ std::string Contents(FILE* f) {
   return s;
 }
 
-// Advances as a render does, in host blocks, for `seconds` of wall time.
-void AdvanceFor(ProgressMeter& meter, double seconds) {
+// Two meters, one on a terminal and one not, advanced together as a render advances them: in
+// host blocks, for `seconds` of wall time.
+void AdvanceFor(ProgressMeter* meters, double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) meter.Advance(256);
+  while (std::chrono::steady_clock::now() < until) {
+    meters[0].Advance(256);
+    meters[1].Advance(256);
+  }
 }
 
-TEST(ProgressTest, OffATerminalNothingIsDrawn) {
-  FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  ProgressMeter meter;
-  meter.Init(f, false);
-  meter.Phase("writing", 60.0, 44100);
-  AdvanceFor(meter, 2.3);
-  meter.Clear();
-  EXPECT_EQ(Contents(f), "");
-  std::fclose(f);
-}
-
-TEST(ProgressTest, OnATerminalTheLineAppearsAfterTwoSecondsAndIsCleared) {
-  FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  ProgressMeter meter;
-  meter.Init(f, true);
-  meter.Phase("writing", 1e9, 44100);
-  AdvanceFor(meter, 1.5);
-  EXPECT_EQ(Contents(f), "");
-  std::fseek(f, 0, SEEK_END);
-  AdvanceFor(meter, 1.0);
-  meter.Clear();
-  const std::string drawn = Contents(f);
+TEST(ProgressTest, OnlyATerminalGetsTheLineAndOnlyAfterTwoSeconds) {
+  FILE* terminal = std::tmpfile();
+  FILE* log = std::tmpfile();
+  ASSERT_NE(terminal, nullptr);
+  ASSERT_NE(log, nullptr);
+  ProgressMeter meters[2];
+  meters[0].Init(terminal, true);
+  meters[1].Init(log, false);
+  for (ProgressMeter& m : meters) m.Phase("writing", 1e9, 44100);
+  AdvanceFor(meters, 1.5);
+  EXPECT_EQ(Contents(terminal), "");
+  std::fseek(terminal, 0, SEEK_END);
+  AdvanceFor(meters, 1.0);
+  for (ProgressMeter& m : meters) m.Clear();
+  const std::string drawn = Contents(terminal);
   EXPECT_EQ(drawn.rfind("\rwriting  ", 0), 0u) << drawn;
   EXPECT_NE(drawn.find(" / 277777:46:40  "), std::string::npos) << drawn;
   EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\033[K");
-  std::fclose(f);
+  EXPECT_EQ(Contents(log), "");
+  std::fclose(terminal);
+  std::fclose(log);
 }
 
 }  // namespace

@@ -355,6 +355,10 @@ TEST_F(RendererTest, BadInputsEndWithOneLineAndNoOutput) {
   TrackBytes years;
   years.Tempo(0, 0xFFFFFF).NoteOn(0, 0, 57, 100).NoteOff(0x0FFFFFFF, 0, 57).End();
   const std::string yearsSong = Write("years.mid", MidiFile(0, 1, {years}));
+  // A note that ends in the instant it starts, at the song's end: with no tail, no sound.
+  TrackBytes instant;
+  instant.NoteOn(0, 0, 57, 100).NoteOff(0, 0, 57).End();
+  const std::string instantSong = Write("instant.mid", MidiFile(0, kPpqn, {instant}));
 
   const struct {
     const char* why;
@@ -407,6 +411,10 @@ TEST_F(RendererTest, BadInputsEndWithOneLineAndNoOutput) {
        "lasts 0.5 s, longer than --max-length 0.25 s"},
       {"142 years long", {yearsSong, "-o", out}, yearsSong,
        "lasts 142 years 295 days, longer than --max-length 14400 s (4 h 0 min)"},
+      {"silent, normalised", {instantSong, "-o", out, "--tail", "0"}, instantSong,
+       "silent: its only note makes no sound; nothing written"},
+      {"silent at a fixed gain", {instantSong, "-o", out, "--tail", "0", "--gain", "0"},
+       instantSong, "silent: its only note makes no sound"},
   };
   const std::vector<std::string> before = Listing();
   for (const auto& row : rows) {

@@ -294,6 +294,13 @@ int main(int argc, char** argv) {
       progress.Clear();
       return outcome;
     };
+    // A song whose notes all fall silent (say, ended in the instant they start) writes no file.
+    auto silent = [&](int64_t played) {
+      return Fail(input + ": silent: " +
+                  (played == 1 ? std::string("its only note makes")
+                               : "its " + Count(played) + " notes make") +
+                  " no sound; nothing written");
+    };
     auto failed = [&](const RenderOutcome& outcome) {
       return outcome.problem == "interrupted" ? Fail(stopped, StopExitStatus())
                                               : Fail(outcome.problem);
@@ -311,10 +318,7 @@ int main(int argc, char** argv) {
         return std::string();
       });
       if (!measured.problem.empty()) return failed(measured);
-      if (!(hostPeak > 0.0)) {
-        return Fail(input + ": silent: its " + Counted(measured.stats.played, "note makes", "notes make") +
-                    " no sound; nothing written");
-      }
+      if (!(hostPeak > 0.0)) return silent(measured.stats.played);
       gainDb = NormalisingGainDb(hostPeak);
       mostFrames = measured.frames;
     }
@@ -329,6 +333,7 @@ int main(int argc, char** argv) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     if (!outcome.problem.empty()) return failed(outcome);
+    if (!(writer.peak > 0.0)) return silent(outcome.stats.played);
     problem = writer.Finish();
     if (!problem.empty()) return Fail(problem);
 
