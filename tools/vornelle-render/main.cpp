@@ -302,8 +302,7 @@ int main(int argc, char** argv) {
                   " no sound; nothing written");
     };
     auto failed = [&](const RenderOutcome& outcome) {
-      return outcome.problem == "interrupted" ? Fail(stopped, StopExitStatus())
-                                              : Fail(outcome.problem);
+      return gStopSignal != 0 ? Fail(stopped, StopExitStatus()) : Fail(outcome.problem);
     };
 
     // Most frames the render can make: the song, then at most the tail.
@@ -317,7 +316,7 @@ int main(int argc, char** argv) {
         progress.Advance(n);
         return std::string();
       });
-      if (!measured.problem.empty()) return failed(measured);
+      if (!measured.problem.empty() || gStopSignal != 0) return failed(measured);
       if (!(hostPeak > 0.0)) return silent(measured.stats.played);
       gainDb = NormalisingGainDb(hostPeak);
       mostFrames = measured.frames;
@@ -332,7 +331,7 @@ int main(int argc, char** argv) {
     });
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    if (!outcome.problem.empty()) return failed(outcome);
+    if (!outcome.problem.empty() || gStopSignal != 0) return failed(outcome);
     if (!(writer.peak > 0.0)) return silent(outcome.stats.played);
     problem = writer.Finish();
     if (!problem.empty()) return Fail(problem);

@@ -17,7 +17,9 @@ void InstallStopHandlers() {
   struct sigaction action {};
   action.sa_handler = OnStop;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
+  // Interrupted system calls start again: the loops poll the flag, and a read or write cut
+  // short would otherwise be reported as a fault of the file.
+  action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
