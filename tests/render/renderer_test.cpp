@@ -185,6 +185,17 @@ class RendererTest : public ::testing::Test {
     WriteBytes(Path(name), bytes);
     return Path(name);
   }
+  // "long.mid": 16 notes held for twelve hours, a render of a minute or more on any machine
+  // (each pass), for tests that stop one while it runs.
+  std::string LongSong() {
+    constexpr uint32_t kTwelveHours = 12 * 3600 * 2 * kPpqn;  // pulses at 120 BPM
+    TrackBytes t;
+    t.Tempo(0, kHalfSecondTempo);
+    for (int key = 40; key < 56; ++key) t.NoteOn(0, 0, key, 100);
+    t.NoteOff(kTwelveHours, 0, 40);
+    for (int key = 41; key < 56; ++key) t.NoteOff(0, 0, key);
+    return Write("long.mid", MidiFile(0, kPpqn, {t.End()}));
+  }
   // Every file name in the directory, hidden ones (temporary files) included.
   std::vector<std::string> Listing() const {
     std::vector<std::string> names;
@@ -684,11 +695,7 @@ TEST_F(RendererTest, LongWavFilesAreWrittenAsRf64) {
 // one line, no file left, not even a temporary one. Off a terminal no progress is drawn, even
 // after two seconds.
 TEST_F(RendererTest, ASignalStopsTheRenderAndLeavesNoFile) {
-  // One note held for three hours: more than ten seconds of work.
-  constexpr uint32_t kThreeHours = 3 * 3600 * 2 * kPpqn;
-  TrackBytes t;
-  t.Tempo(0, kHalfSecondTempo).NoteOn(0, 0, 57, 100).NoteOff(kThreeHours, 0, 57).End();
-  const std::string song = Write("long.mid", MidiFile(0, kPpqn, {t}));
+  const std::string song = LongSong();
   const struct {
     int signal;
     int status;
@@ -702,7 +709,8 @@ TEST_F(RendererTest, ASignalStopsTheRenderAndLeavesNoFile) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::to_string(row.signal) + (row.options.empty() ? "" : " --gain 0"));
-    std::vector<std::string> args = {song, "-o", Path("long.wav"), "--library", VORNELLE_LIBRARY};
+    std::vector<std::string> args = {song, "-o", Path("long.wav"), "--max-length", "50000",
+                                     "--library", VORNELLE_LIBRARY};
     args.insert(args.end(), row.options.begin(), row.options.end());
     const pid_t pid = Spawn(VORNELLE_RENDERER, args);
     ASSERT_GT(pid, 0);
@@ -727,15 +735,14 @@ TEST_F(RendererTest, ASignalStopsTheRenderAndLeavesNoFile) {
 // program a terminal, and `timeout` stops it with SIGINT once the line has had time to appear.
 TEST_F(RendererTest, OnATerminalALongRenderShowsItsProgress) {
   if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script (util-linux) is missing";
-  TrackBytes t;
-  t.Tempo(0, kHalfSecondTempo).NoteOn(0, 0, 57, 100).NoteOff(3 * 3600 * 2 * kPpqn, 0, 57).End();
-  const std::string song = Write("long.mid", MidiFile(0, kPpqn, {t}));
+  const std::string song = LongSong();
   const std::string command = "timeout -s INT 3.5 '" VORNELLE_RENDERER "' '" + song + "' -o '" +
-                              Path("long.wav") + "' --library '" VORNELLE_LIBRARY "'";
+                              Path("long.wav") + "' --max-length 50000 --library '"
+                              VORNELLE_LIBRARY "'";
   const Outcome r = Exec("/usr/bin/script", {"-qec", command, "/dev/null"});
   EXPECT_EQ(r.status, 124) << r.out;  // timeout's own status for a command it had to stop
   EXPECT_NE(r.out.find("\rmeasuring the level  0:"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" / 3:00:00  "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" / 12:00:00  "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("interrupted; nothing written"), std::string::npos) << r.out;
   EXPECT_EQ(Listing(), std::vector<std::string>{"long.mid"});
 }
