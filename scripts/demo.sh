@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 mkdir -p out
 settings=(--waveform 9 --strength 56 --lowpass 48 --shape 40 --decay 24 --release 48)
-"$build/vornelle-render" examples/demo.mid -o out/demo.wav --gain -6 --wave out/demo-wave.png \
+"$build/vornelle-render" examples/demo.mid -o out/demo.wav --wave out/demo-wave.png \
   "${settings[@]}"
 echo "Listen to out/demo.wav; out/demo-wave.png shows the wave."

@@ -3,20 +3,25 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "midi_bytes.h"
+#include "version.h"
 
 extern char** environ;
 
@@ -52,6 +57,22 @@ std::string Slurp(const fs::path& p) {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+// 10^(-1/20): the peak of a normalised file, full scale 1.0.
+const double kMinusOneDb = std::pow(10.0, -1.0 / 20.0);
+
+float Peak(const std::vector<float>& x) {
+  float top = 0.0f;
+  for (float v : x) top = std::max(top, std::fabs(v));
+  return top;
+}
+
+// The number that follows `before` in `text`, or NaN.
+double NumberAfter(const std::string& text, const std::string& before) {
+  const size_t at = text.find(before);
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(text.c_str() + at + before.size(), nullptr);
 }
 
 int CountLines(const std::string& s) {
@@ -109,8 +130,15 @@ class RendererTest : public ::testing::Test {
     return Exec(VORNELLE_RENDERER, args);
   }
   Outcome Exec(const std::string& program, const std::vector<std::string>& args) {
-    const fs::path out = dir / ".stdout";
-    const fs::path err = dir / ".stderr";
+    const pid_t pid = Spawn(program, args);
+    Outcome r{-1, "", ""};
+    if (pid > 0) r.status = Wait(pid, 0.0);
+    return Collect(r);
+  }
+  // Starts the program with its output into files of the test's own, outside `dir`.
+  pid_t Spawn(const std::string& program, const std::vector<std::string>& args) {
+    const fs::path out = dir.string() + ".stdout";
+    const fs::path err = dir.string() + ".stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -120,13 +148,32 @@ class RendererTest : public ::testing::Test {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    Outcome r{-1, "", ""};
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = 0;
     posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+  // The exit status (128 + the signal for a program a signal ended); with a time limit above 0,
+  // a program still running then is killed and reported as -1.
+  static int Wait(pid_t pid, double seconds) {
+    int status = 0;
+    if (seconds > 0.0) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+      while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+          kill(pid, SIGKILL);
+          waitpid(pid, &status, 0);
+          return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    } else {
+      waitpid(pid, &status, 0);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  Outcome Collect(Outcome r) {
+    const fs::path out = dir.string() + ".stdout";
+    const fs::path err = dir.string() + ".stderr";
     r.out = Slurp(out);
     r.err = Slurp(err);
     fs::remove(out);
@@ -137,6 +184,17 @@ class RendererTest : public ::testing::Test {
   std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
     WriteBytes(Path(name), bytes);
     return Path(name);
+  }
+  // "long.mid": 16 notes held for twelve hours, a render of a minute or more on any machine
+  // (each pass), for tests that stop one while it runs.
+  std::string LongSong() {
+    constexpr uint32_t kTwelveHours = 12 * 3600 * 2 * kPpqn;  // pulses at 120 BPM
+    TrackBytes t;
+    t.Tempo(0, kHalfSecondTempo);
+    for (int key = 40; key < 56; ++key) t.NoteOn(0, 0, key, 100);
+    t.NoteOff(kTwelveHours, 0, 40);
+    for (int key = 41; key < 56; ++key) t.NoteOff(0, 0, key);
+    return Write("long.mid", MidiFile(0, kPpqn, {t.End()}));
   }
   // Every file name in the directory, hidden ones (temporary files) included.
   std::vector<std::string> Listing() const {
@@ -214,7 +272,7 @@ TEST_F(RendererTest, FormatsFollowTheNameOrTheOption) {
       {"a.wav", nullptr, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
       {"a.flac", nullptr, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
       {"b.WAV", "wav24", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
-      {"c.wav", "wavfloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+      {"c.wav", "wavfloat", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},  // players expect it for float
       {"d.flac", "flac24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
   };
   size_t frames = 0;
@@ -235,10 +293,10 @@ TEST_F(RendererTest, FormatsFollowTheNameOrTheOption) {
   }
 }
 
-// Samples are host units over 32768, times the gain; integer files clip and say so.
-TEST_F(RendererTest, GainScalesAndClippingIsReported) {
+// With --gain, samples are host units over 32768, times the gain.
+TEST_F(RendererTest, AFixedGainScalesTheMachinesLevel) {
   const std::string song = Write("one.mid", OneNote(69, 0));
-  ASSERT_EQ(Render({song, "-o", Path("plain.wav"), "--format", "wavfloat"}).status, 0);
+  ASSERT_EQ(Render({song, "-o", Path("plain.wav"), "--format", "wavfloat", "--gain", "0"}).status, 0);
   ASSERT_EQ(Render({song, "-o", Path("double.wav"), "--format", "wavfloat", "--gain",
                     "6.020599913279624"}).status, 0);
   const Audio plain = ReadAudio(Path("plain.wav"));
@@ -252,14 +310,6 @@ TEST_F(RendererTest, GainScalesAndClippingIsReported) {
   // One voice swings at most 16384 host units (half of full scale) before the output filter.
   EXPECT_GT(peak, 0.25f);
   EXPECT_LT(peak, 0.55f);
-
-  const Outcome loud = Render({song, "-o", Path("loud.wav"), "--gain", "20"});
-  ASSERT_EQ(loud.status, 0) << loud.err;
-  EXPECT_EQ(loud.out.find(" 0 clipped"), std::string::npos) << loud.out;
-  const Audio clipped = ReadAudio(Path("loud.wav"));
-  float top = 0.0f;
-  for (float s : clipped.samples) top = std::max(top, s);
-  EXPECT_FLOAT_EQ(top, 32767.0f / 32768.0f);
 }
 
 TEST_F(RendererTest, NotesOutsideTheRangeAreSkipped) {
@@ -302,6 +352,24 @@ TEST_F(RendererTest, BadInputsEndWithOneLineAndNoOutput) {
   const std::string empty = Write("empty.mid", MidiFile(0, kPpqn, {tempoOnly}));
   fs::create_directory(dir / "folder.wav");
   const std::string out = Path("out.wav");
+  const std::string fifo = Path("fifo.wav");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, dir / "to-fifo.wav");
+  const std::string toFifo = Path("to-fifo.wav");
+  // The song under a picture's name, so that only the same-file check stands in the way.
+  const std::string svgSong = Write("song.svg", good);
+  TrackBytes high;
+  high.NoteOn(0, 0, 125, 100).NoteOff(kPpqn, 0, 125).End();
+  const std::string highOnly = Write("high.mid", MidiFile(0, kPpqn, {high}));
+  // The longest tempo (2^24 - 1 us per quarter) for the longest delta (2^28 - 1 quarters, at one
+  // pulse per quarter): 44 bytes that last 142 years.
+  TrackBytes years;
+  years.Tempo(0, 0xFFFFFF).NoteOn(0, 0, 57, 100).NoteOff(0x0FFFFFFF, 0, 57).End();
+  const std::string yearsSong = Write("years.mid", MidiFile(0, 1, {years}));
+  // A note that ends in the instant it starts, at the song's end: with no tail, no sound.
+  TrackBytes instant;
+  instant.NoteOn(0, 0, 57, 100).NoteOff(0, 0, 57).End();
+  const std::string instantSong = Write("instant.mid", MidiFile(0, kPpqn, {instant}));
 
   const struct {
     const char* why;
@@ -338,6 +406,29 @@ TEST_F(RendererTest, BadInputsEndWithOneLineAndNoOutput) {
       {"picture and sheet in one file", {"--wave", Path("w.png"), "--wave-sheet", Path("w.png")},
        Path("w.png"), "same file"},
       {"no output named", {goodSong}, "-o", "name the audio file"},
+      {"FLAC format for a .wav name", {goodSong, "-o", out, "--format", "flac16"},
+       "--format flac16", "is a .wav name"},
+      {"WAV format for a .flac name", {goodSong, "-o", Path("out.flac"), "--format", "wav24"},
+       Path("out.flac"), "is a .flac name"},
+      {"output is a FIFO", {goodSong, "-o", fifo}, fifo, "is a FIFO (named pipe), not a regular file"},
+      {"output is a symlink to a FIFO", {goodSong, "-o", toFifo}, toFifo, "FIFO"},
+      {"picture over the song", {svgSong, "-o", out, "--wave", svgSong}, svgSong,
+       "--wave would replace the song"},
+      {"picture over the audio",
+       {goodSong, "-o", Path("x.svg"), "--format", "wav16", "--wave", Path("x.svg")}, Path("x.svg"),
+       "-o and --wave name the same file"},
+      {"every note out of range", {highOnly, "-o", out}, highOnly,
+       "its only note lies outside the machine's range"},
+      {"max length not positive", {goodSong, "-o", out, "--max-length", "0"}, "--max-length 0",
+       "above 0"},
+      {"longer than --max-length", {goodSong, "-o", out, "--max-length", "0.25"}, goodSong,
+       "lasts 0.5 s, longer than --max-length 0.25 s"},
+      {"142 years long", {yearsSong, "-o", out}, yearsSong,
+       "lasts 142 years 295 days, longer than --max-length 14400 s (4 h 0 min)"},
+      {"silent, normalised", {instantSong, "-o", out, "--tail", "0"}, instantSong,
+       "silent: its only note makes no sound; nothing written"},
+      {"silent at a fixed gain", {instantSong, "-o", out, "--tail", "0", "--gain", "0"},
+       instantSong, "silent: its only note makes no sound"},
   };
   const std::vector<std::string> before = Listing();
   for (const auto& row : rows) {
@@ -350,6 +441,9 @@ TEST_F(RendererTest, BadInputsEndWithOneLineAndNoOutput) {
     EXPECT_NE(r.err.find(row.problem), std::string::npos) << r.err;
     EXPECT_EQ(Listing(), before);
   }
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
 }
 
 TEST_F(RendererTest, AMissingLibraryIsNamed) {
@@ -476,15 +570,262 @@ TEST_F(RendererTest, AFileFromAnotherProgramPlaysRight) {
 }
 
 // The committed demo song is what its program writes, and it renders without a stolen or
-// clipped note: 36 chord notes, 29 melody notes and 96 arpeggio notes; the drums left out.
+// clipped note at -1 dBFS: 36 chord notes, 29 melody notes and 96 arpeggio notes; the drums
+// left out, and said so.
 TEST_F(RendererTest, TheDemoSongIsItsProgramsOutputAndRendersCleanly) {
   ASSERT_EQ(Exec(VORNELLE_MAKE_DEMO_SONG, {Path("demo.mid")}).status, 0);
   EXPECT_EQ(Slurp(Path("demo.mid")), Slurp(VORNELLE_DEMO_SONG))
       << "examples/demo.mid is out of date: run make-demo-song examples/demo.mid";
-  const Outcome r = Render({VORNELLE_DEMO_SONG, "-o", Path("demo.wav"), "--gain", "-6"});
+  const Outcome r = Render({VORNELLE_DEMO_SONG, "-o", Path("demo.wav")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("161 played, 0 skipped, 0 stolen"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" 0 clipped"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(peak normalised), peak -1.0 dBFS, 0 clipped"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nleft out: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" drum notes on channel 10 (--channels 1-16 plays them)\n"), std::string::npos)
+      << r.out;
+  EXPECT_NEAR(Peak(ReadAudio(Path("demo.wav")).samples), kMinusOneDb, 1.0 / 32768);
+}
+
+// By default the song is rendered at the machine's level, then written with the gain that puts
+// its peak at -1 dBFS: the file is the machine's samples times that gain, in every format.
+TEST_F(RendererTest, TheDefaultNormalisesThePeakToMinusOneDbfs) {
+  TrackBytes t;
+  t.Tempo(0, kHalfSecondTempo).NoteOn(0, 0, 57, 127).NoteOn(0, 0, 64, 100).NoteOn(kPpqn, 0, 69, 90);
+  t.NoteOff(kPpqn, 0, 57).NoteOff(0, 0, 64).NoteOff(0, 0, 69).End();
+  const std::string song = Write("chord.mid", MidiFile(0, kPpqn, {t}));
+  ASSERT_EQ(Render({song, "-o", Path("raw.wav"), "--format", "wavfloat", "--gain", "0"}).status, 0);
+  const Audio raw = ReadAudio(Path("raw.wav"));
+  const double rawPeak = Peak(raw.samples);
+  ASSERT_GT(rawPeak, 0.1);
+  const double gainDb = -1.0 - 20.0 * std::log10(rawPeak);
+  const double gain = std::pow(10.0, gainDb / 20.0);
+  char said[64];
+  std::snprintf(said, sizeof(said), "gain %+.1f dB (peak normalised), peak -1.0 dBFS", gainDb);
+
+  const struct {
+    const char* file;
+    const char* format;
+    double step;  // the format's quantisation, full scale 1.0
+  } rows[] = {
+      {"n.wav", "wavfloat", 1e-6},
+      {"n16.wav", "wav16", 1.0 / 32768},
+      {"n24.wav", "wav24", 1.0 / 8388608},
+      {"n.flac", "flac16", 1.0 / 32768},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.format);
+    const Outcome r = Render({song, "-o", Path(row.file), "--format", row.format});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+    const Audio a = ReadAudio(Path(row.file));
+    ASSERT_EQ(a.samples.size(), raw.samples.size());
+    EXPECT_NEAR(Peak(a.samples), kMinusOneDb, row.step);
+    for (size_t i = 0; i < a.samples.size(); ++i) {
+      ASSERT_NEAR(a.samples[i], raw.samples[i] * gain, row.step) << i;
+    }
+  }
+}
+
+// With a fixed gain an integer file clips, and the summary names the gain that would not
+// have: that gain gives no clipped sample, and 0.2 dB more does clip.
+TEST_F(RendererTest, ClippingNamesTheGainThatAvoidsIt) {
+  const std::string song = Write("one.mid", OneNote(69, 0));
+  for (const char* format : {"wav16", "wav24"}) {
+    SCOPED_TRACE(format);
+    const Outcome loud = Render({song, "-o", Path("loud.wav"), "--format", format, "--gain", "20"});
+    ASSERT_EQ(loud.status, 0) << loud.err;
+    EXPECT_NE(loud.out.find("gain +20.0 dB, peak +"), std::string::npos) << loud.out;
+    EXPECT_NE(loud.out.find(" samples clipped; --gain "), std::string::npos) << loud.out;
+    const double hint = NumberAfter(loud.out, "clipped; --gain ");
+    ASSERT_FALSE(std::isnan(hint)) << loud.out;
+    EXPECT_NE(loud.out.find(" avoids it; "), std::string::npos) << loud.out;
+    EXPECT_LT(hint, 20.0);
+
+    const Outcome fits = Render({song, "-o", Path("fits.wav"), "--format", format, "--gain",
+                                 std::to_string(hint)});
+    ASSERT_EQ(fits.status, 0) << fits.err;
+    EXPECT_NE(fits.out.find(", 0 clipped;"), std::string::npos) << fits.out;
+    const Outcome over = Render({song, "-o", Path("over.wav"), "--format", format, "--gain",
+                                 std::to_string(hint + 0.2)});
+    EXPECT_NE(over.out.find(" clipped; --gain "), std::string::npos) << over.out;
+  }
+  // Float keeps what passes full scale, and says how much did.
+  const Outcome f = Render({song, "-o", Path("f.wav"), "--format", "wavfloat", "--gain", "20"});
+  EXPECT_NE(f.out.find(" samples above full scale, kept in float)"), std::string::npos) << f.out;
+}
+
+// What the machine cannot play is counted on one more line, and only when there is some.
+TEST_F(RendererTest, TheSummaryListsWhatWasLeftOut) {
+  TrackBytes t;
+  t.NoteOn(0, 0, 60, 100).NoteOn(0, 11, 64, 100).NoteOn(0, 9, 36, 100).NoteOn(0, 9, 38, 100);
+  t.NoteOn(0, 0, 125, 100);                                      // above B-9
+  t.Event(10, {0xE0, 0x00, 0x50}).Event(10, {0xE0, 0x00, 0x60}).Event(10, {0xE0, 0x00, 0x40});
+  t.Event(0, {0xC0, 0x05});                                      // program change
+  t.Event(0, {0xA0, 60, 0x30}).Event(0, {0xD0, 0x20});           // key and channel pressure
+  t.NoteOff(kPpqn, 0, 60).NoteOff(0, 11, 64).NoteOff(0, 9, 36).NoteOff(0, 9, 38);
+  t.NoteOff(0, 0, 125).End();
+  const std::string song = Write("mixed.mid", MidiFile(0, kPpqn, {t}));
+  const std::string quiet = Write("one.mid", OneNote(69, 0));
+  const struct {
+    std::string song;
+    std::vector<std::string> options;
+    const char* tracks;
+    const char* leftOut;  // "" for no such line
+  } rows[] = {
+      {song, {}, "2 machine tracks (voices)",
+       "left out: 2 drum notes on channel 10 (--channels 1-16 plays them), 1 note above B-9 (the "
+       "machine's highest), 3 pitch bends, 1 program change, 2 aftertouch messages"},
+      {song, {"--channels", "1"}, "1 machine track (voice)",
+       "left out: 3 notes on channels left out (--channels chooses them), 1 note above B-9 (the "
+       "machine's highest), 3 pitch bends, 1 program change, 2 aftertouch messages"},
+      {song, {"--channels", "1-16"}, "4 machine tracks (voices)",
+       "left out: 1 note above B-9 (the machine's highest), 3 pitch bends, 1 program change, "
+       "2 aftertouch messages"},
+      {quiet, {}, "1 machine track (voice)", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.leftOut);
+    std::vector<std::string> args = {row.song, "-o", Path("out.wav")};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    const Outcome r = Render(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(row.tracks), std::string::npos) << r.out;
+    const size_t firstEnd = r.out.find('\n');
+    ASSERT_NE(firstEnd, std::string::npos);
+    EXPECT_EQ(r.out.substr(firstEnd + 1), *row.leftOut == '\0' ? "" : std::string(row.leftOut) + "\n");
+  }
+}
+
+// A WAV whose data could pass the WAV size limit is RF64 and holds every sample; the limit is
+// lowered for the test (a hidden option) so that the song need not last 13 hours.
+TEST_F(RendererTest, LongWavFilesAreWrittenAsRf64) {
+  const std::string song = Write("one.mid", OneNote(69, 0));
+  ASSERT_EQ(Render({song, "-o", Path("plain.wav"), "--gain", "0"}).status, 0);
+  const Audio plain = ReadAudio(Path("plain.wav"));
+  ASSERT_EQ(plain.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::string limit = std::to_string(plain.samples.size() * 2 - 1);  // one byte too few
+  for (const char* gain : {"", "0"}) {  // normalised: the length measured; fixed: bounded
+    SCOPED_TRACE(gain);
+    std::vector<std::string> args = {song, "-o", Path("long.wav"), "--wav-data-limit", limit};
+    if (*gain != '\0') args.insert(args.end(), {"--gain", gain});
+    const Outcome r = Render(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("wav16 (RF64)"), std::string::npos) << r.out;
+    const Audio rf64 = ReadAudio(Path("long.wav"));
+    EXPECT_EQ(rf64.format, SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
+    EXPECT_EQ(rf64.samples.size(), plain.samples.size());
+    EXPECT_EQ(Slurp(Path("long.wav")).substr(0, 4), "RF64");
+  }
+  // The limit just met: plain WAV.
+  const Outcome fits = Render({song, "-o", Path("fits.wav"), "--wav-data-limit",
+                               std::to_string(plain.samples.size() * 2)});
+  ASSERT_EQ(fits.status, 0) << fits.err;
+  EXPECT_EQ(ReadAudio(Path("fits.wav")).format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+}
+
+// SIGINT and SIGTERM stop a long render in either pass: the shell's status for the signal,
+// one line, no file left, not even a temporary one. Off a terminal no progress is drawn, even
+// after two seconds.
+TEST_F(RendererTest, ASignalStopsTheRenderAndLeavesNoFile) {
+  const std::string song = LongSong();
+  const struct {
+    int signal;
+    int status;
+    std::vector<std::string> options;
+    double after;  // seconds after the render starts
+  } rows[] = {
+      {SIGINT, 130, {}, 2.5},                 // measuring the level, past the progress delay
+      {SIGTERM, 143, {}, 0.2},
+      {SIGTERM, 143, {"--gain", "0"}, 0.5},   // writing the file
+      {SIGINT, 130, {"--gain", "0"}, 0.1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.signal) + (row.options.empty() ? "" : " --gain 0"));
+    std::vector<std::string> args = {song, "-o", Path("long.wav"), "--max-length", "50000",
+                                     "--library", VORNELLE_LIBRARY};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    const pid_t pid = Spawn(VORNELLE_RENDERER, args);
+    ASSERT_GT(pid, 0);
+    // The temporary file appears once the song is loaded and the render begins.
+    bool started = false;
+    for (int i = 0; i < 500 && !started; ++i) {
+      for (const std::string& name : Listing()) started |= name.find(".partial-") != std::string::npos;
+      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(started);
+    std::this_thread::sleep_for(std::chrono::duration<double>(row.after));
+    kill(pid, row.signal);
+    Outcome r{Wait(pid, 10.0), "", ""};
+    r = Collect(r);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_EQ(r.err, "vornelle-render: " + Path("long.wav") + ": interrupted; nothing written\n");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"long.mid"});
+  }
+}
+
+// On a terminal a long render shows its position, redrawn on one line; `script` gives the
+// program a terminal, and `timeout` stops it with SIGINT once the line has had time to appear.
+TEST_F(RendererTest, OnATerminalALongRenderShowsItsProgress) {
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script (util-linux) is missing";
+  const std::string song = LongSong();
+  const std::string command = "timeout -s INT 3.5 '" VORNELLE_RENDERER "' '" + song + "' -o '" +
+                              Path("long.wav") + "' --max-length 50000 --library '"
+                              VORNELLE_LIBRARY "'";
+  const Outcome r = Exec("/usr/bin/script", {"-qec", command, "/dev/null"});
+  EXPECT_EQ(r.status, 124) << r.out;  // timeout's own status for a command it had to stop
+  EXPECT_NE(r.out.find("\rmeasuring the level  0:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" / 12:00:00  "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("interrupted; nothing written"), std::string::npos) << r.out;
+  EXPECT_EQ(Listing(), std::vector<std::string>{"long.mid"});
+}
+
+// As root, an output that is a device node is refused and left a device. The node is made on
+// a tmpfs in a private mount namespace, so no real device is at stake.
+TEST_F(RendererTest, ADeviceOutputIsRefusedAndKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a device node in a private namespace";
+  const std::string song = Write("one.mid", OneNote(69, 0));
+  fs::create_directory(dir / "dev");
+  const std::string dev = Path("dev");
+  // The numbers of the null device: writes to it, were any to happen, go nowhere.
+  const std::string script =
+      "mount -t tmpfs tmpfs '" + dev + "' && mknod '" + dev + "/null' c 1 3 && ln -s '" + dev +
+      "/null' '" + dev + "/link.wav' || exit 99\n"
+      "for out in null link.wav; do\n"
+      "  '" VORNELLE_RENDERER "' '" + song + "' -o '" + dev + "/'$out --format wav16 --library '"
+      VORNELLE_LIBRARY "'; echo \"status $?\"\n"
+      "done\n"
+      "stat -c %F '" + dev + "/null'; ls -A '" + dev + "'\n";
+  const Outcome r = Exec("/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh",
+                                              "-c", script});
+  if (r.status == 99 || r.out.find("status") == std::string::npos) {
+    GTEST_SKIP() << "no private mount namespace here: " << r.err;
+  }
+  EXPECT_EQ(r.out, "status 2\nstatus 2\ncharacter special file\nlink.wav\nnull\n");
+  EXPECT_NE(r.err.find("cannot write " + dev + "/null: it is a character device, not a regular file"),
+            std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cannot write " + dev + "/link.wav: it is a character device"),
+            std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_empty(dir / "dev")) << "the namespace's files reached the real directory";
+}
+
+// --help gives each parameter's range and default from the machine, and says how levels are
+// set; --version gives the version.
+TEST_F(RendererTest, HelpAndVersion) {
+  const Outcome help = Render({"--help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  for (const char* line : {"Starting Waveform, 0 to 128 (default 0)",
+                           "Starting Strength, 0 to 128 (default 128)",
+                           "Starting Lowpass, 2 to 129 (default 129)",
+                           "Starting Shape, 1 to 128 (default 32)",
+                           "Starting Decay, 0 to 128 (default 32)",
+                           "Starting Release, 0 to 127 (default 32)",
+                           "puts that peak at -1 dBFS", "--max-length", "default 14400"}) {
+    EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
+  }
+  EXPECT_EQ(help.out.find("--wav-data-limit"), std::string::npos) << "a test's option is shown";
+  const Outcome version = Render({"--version"}, false);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("vornelle-render ") + VORNELLE_VERSION + "\n");
 }
 
 }  // namespace

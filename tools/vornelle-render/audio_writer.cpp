@@ -31,11 +31,32 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return true;
 }
 
-int SndfileFormat(AudioFormat f) {
+constexpr AudioFormat kFormats[] = {AudioFormat::kWav16, AudioFormat::kWav24,
+                                    AudioFormat::kWavFloat, AudioFormat::kFlac16,
+                                    AudioFormat::kFlac24};
+
+bool IsWav(AudioFormat f) {
+  return f == AudioFormat::kWav16 || f == AudioFormat::kWav24 || f == AudioFormat::kWavFloat;
+}
+
+int32_t BytesPerSample(AudioFormat f) {
   switch (f) {
-    case AudioFormat::kWav16: return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    case AudioFormat::kWav24: return SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-    case AudioFormat::kWavFloat: return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    case AudioFormat::kWav16:
+    case AudioFormat::kFlac16: return 2;
+    case AudioFormat::kWav24:
+    case AudioFormat::kFlac24: return 3;
+    case AudioFormat::kWavFloat: return 4;
+  }
+  return 4;
+}
+
+// Float WAV files carry the extensible format header, which players expect for anything but
+// 8- and 16-bit integers; RF64 writes that header itself.
+int SndfileFormat(AudioFormat f, bool rf64) {
+  switch (f) {
+    case AudioFormat::kWav16: return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+    case AudioFormat::kWav24: return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_24;
+    case AudioFormat::kWavFloat: return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAVEX) | SF_FORMAT_FLOAT;
     case AudioFormat::kFlac16: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     case AudioFormat::kFlac24: return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
   }
@@ -121,27 +142,32 @@ int32_t QuantiseShorts(const float* in, int32_t n, double gain, double& top, int
 
 }  // namespace
 
-bool ParseAudioFormat(const std::string& name, AudioFormat& format) {
-  for (AudioFormat f : {AudioFormat::kWav16, AudioFormat::kWav24, AudioFormat::kWavFloat,
-                        AudioFormat::kFlac16, AudioFormat::kFlac24}) {
-    if (name == FormatName(f)) {
+std::string ChooseFormat(const std::string& path, const std::string& formatName,
+                         AudioFormat& format) {
+  const bool wavName = EndsWith(path, ".wav");
+  const bool flacName = EndsWith(path, ".flac");
+  if (formatName.empty()) {
+    if (!wavName && !flacName) return path + ": name a .wav or .flac file, or choose --format";
+    format = wavName ? AudioFormat::kWav16 : AudioFormat::kFlac16;
+    return "";
+  }
+  bool known = false;
+  for (AudioFormat f : kFormats) {
+    if (formatName == FormatName(f)) {
       format = f;
-      return true;
+      known = true;
     }
   }
-  return false;
-}
-
-bool FormatForPath(const std::string& path, AudioFormat& format) {
-  if (EndsWith(path, ".wav")) {
-    format = AudioFormat::kWav16;
-    return true;
+  if (!known) return "--format " + formatName + ": choose wav16, wav24, wavfloat, flac16 or flac24";
+  if (flacName && IsWav(format)) {
+    return "--format " + formatName + " writes WAV, but " + path +
+           " is a .flac name: choose flac16 or flac24, or name a .wav file";
   }
-  if (EndsWith(path, ".flac")) {
-    format = AudioFormat::kFlac16;
-    return true;
+  if (wavName && !IsWav(format)) {
+    return "--format " + formatName + " writes FLAC, but " + path +
+           " is a .wav name: choose wav16, wav24 or wavfloat, or name a .flac file";
   }
-  return false;
+  return "";
 }
 
 const char* FormatName(AudioFormat f) {
@@ -155,21 +181,44 @@ const char* FormatName(AudioFormat f) {
   return "?";
 }
 
-std::string AudioWriter::Open(const std::string& path, AudioFormat format, int32_t rate,
-                              double gainDb) {
+double LargestSample(AudioFormat f) {
+  switch (f) {
+    case AudioFormat::kWav16:
+    case AudioFormat::kFlac16: return (kInt16Scale - 1.0) / kInt16Scale;
+    case AudioFormat::kWav24:
+    case AudioFormat::kFlac24: return (kInt24Scale - 1.0) / kInt24Scale;
+    case AudioFormat::kWavFloat: return 0.0;
+  }
+  return 0.0;
+}
+
+std::string AudioWriter::Reserve(const std::string& path) {
   path_ = path;
+  return file_.Create(path);
+}
+
+std::string AudioWriter::Open(const std::string& path, AudioFormat format, int32_t rate,
+                              double gainDb, int64_t mostFrames) {
+  const std::string problem = Reserve(path);
+  if (!problem.empty()) return problem;
+  return Start(format, rate, gainDb, mostFrames);
+}
+
+std::string AudioWriter::Start(AudioFormat format, int32_t rate, double gainDb,
+                               int64_t mostFrames) {
   format_ = format;
   scale_ = std::pow(10.0, gainDb / 20.0) / kHostFullScale;
-  std::string problem = file_.Create(path);
-  if (!problem.empty()) return problem;
+  const int64_t wavFrames = wavDataLimit / BytesPerSample(format);
+  rf64 = IsWav(format) && mostFrames > wavFrames;
+  wavFrameLimit_ = IsWav(format) && !rf64 ? wavFrames : 0;
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = 1;
-  info.format = SndfileFormat(format);
-  if (!sf_format_check(&info)) return "cannot write " + path + ": unsupported format";
+  info.format = SndfileFormat(format, rf64);
+  if (!sf_format_check(&info)) return "cannot write " + path_ + ": unsupported format";
   sf_ = sf_open_fd(file_.Descriptor(), SFM_WRITE, &info, SF_TRUE);
   file_.Release();  // libsndfile closes it from here on, also when the open fails
-  if (sf_ == nullptr) return "cannot write " + path + ": " + sf_strerror(nullptr);
+  if (sf_ == nullptr) return "cannot write " + path_ + ": " + sf_strerror(nullptr);
   if (format == AudioFormat::kWavFloat) {
     floats_.resize(kBatch);
   } else if (format == AudioFormat::kWav16 || format == AudioFormat::kFlac16) {
@@ -182,6 +231,9 @@ std::string AudioWriter::Open(const std::string& path, AudioFormat format, int32
 }
 
 std::string AudioWriter::Write(const float* samples, int32_t count) {
+  if (wavFrameLimit_ > 0 && frames + count > wavFrameLimit_) {
+    return "cannot write " + path_ + ": the audio passes the 4 GiB a WAV file holds";
+  }
   for (int32_t done = 0; done < count;) {
     const int32_t n = count - done < kBatch - held_ ? count - done : kBatch - held_;
     const float* in = samples + done;

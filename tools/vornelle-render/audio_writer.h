@@ -1,5 +1,6 @@
 // The rendered samples into a WAV or FLAC file with libsndfile: host units (one voice swings
 // ±16384, ±32768 is full scale) divided by 32768, the gain applied, and peak and clipping kept.
+// A WAV file whose data could pass the 4 GiB that WAV's 32-bit sizes hold is written as RF64.
 #pragma once
 
 #include <sndfile.h>
@@ -12,16 +13,31 @@
 
 enum class AudioFormat { kWav16, kWav24, kWavFloat, kFlac16, kFlac24 };
 
-// "wav16", "wav24", "wavfloat", "flac16", "flac24". False for any other name.
-bool ParseAudioFormat(const std::string& name, AudioFormat& format);
-// 16-bit WAV for a .wav name, 16-bit FLAC for .flac; false for other names.
-bool FormatForPath(const std::string& path, AudioFormat& format);
+// The format for an output file name and a --format name (empty when not given): by the
+// name's extension, 16-bit WAV for .wav and 16-bit FLAC for .flac; a --format must then be of
+// the same kind, and names the format of a file without either extension. "" or a problem.
+std::string ChooseFormat(const std::string& path, const std::string& formatName,
+                         AudioFormat& format);
 const char* FormatName(AudioFormat format);
+// The largest sample an integer format holds, full scale 1.0 (0 for float, which holds any).
+double LargestSample(AudioFormat format);
+
+// Most bytes of sample data a plain WAV file holds: its sizes are 32-bit, and the header and
+// the other chunks (format, fact, peak) fit in the margin.
+constexpr int64_t kWavDataLimit = 0xFFFFFFFFll - 4096;
 
 class AudioWriter {
  public:
-  // Creates the temporary file and the encoder. Returns "" or a problem naming `path`.
-  std::string Open(const std::string& path, AudioFormat format, int32_t rate, double gainDb);
+  // Creates the temporary file beside `path`, so that a name that cannot be written fails before
+  // any rendering. Returns "" or a problem naming `path`.
+  std::string Reserve(const std::string& path);
+  // The encoder on the reserved file. `mostFrames` bounds the frames that will be written: a
+  // WAV whose data could pass `wavDataLimit` is written as RF64 (a WAV that passed it would
+  // carry wrapped sizes), and a plain WAV refuses samples past it rather than wrap.
+  std::string Start(AudioFormat format, int32_t rate, double gainDb, int64_t mostFrames);
+  // Reserve and Start in one.
+  std::string Open(const std::string& path, AudioFormat format, int32_t rate, double gainDb,
+                   int64_t mostFrames = 0);
   // Host-unit samples into the file. They are converted at once and handed to libsndfile in
   // large batches (it writes each batch with a system call), so a problem in the file may
   // surface only at a later Write or at Finish.
@@ -34,6 +50,9 @@ class AudioWriter {
   double peak = 0.0;         // largest magnitude written, full scale 1.0, after the gain
   int64_t clipped = 0;       // samples beyond an integer format's range, written as its limit
   int64_t overFullScale = 0; // samples beyond ±1.0 (kept as they are in a float file)
+  bool rf64 = false;         // whether Start chose RF64
+  // Lowered only by tests, which cannot write 4 GiB to see RF64 chosen.
+  int64_t wavDataLimit = kWavDataLimit;
 
  private:
   std::string path_;
@@ -41,6 +60,7 @@ class AudioWriter {
   OutputFile file_;
   SNDFILE* sf_ = nullptr;
   double scale_ = 1.0;
+  int64_t wavFrameLimit_ = 0;  // most frames a plain WAV takes; 0 for RF64 and FLAC
   // Converted samples not yet handed to libsndfile; the format's own type is used.
   std::vector<short> shorts_;
   std::vector<int> ints_;

@@ -14,6 +14,17 @@ namespace {
 constexpr mode_t kNewFileMode = 0666;  // before the umask, as any program's new file
 }  // namespace
 
+std::string NotAFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (S_ISCHR(st.st_mode)) return "is a character device, not a regular file";
+  if (S_ISBLK(st.st_mode)) return "is a block device, not a regular file";
+  if (S_ISFIFO(st.st_mode)) return "is a FIFO (named pipe), not a regular file";
+  if (S_ISSOCK(st.st_mode)) return "is a socket, not a regular file";
+  return "is not a regular file";
+}
+
 OutputFile::~OutputFile() {
   if (fd_ >= 0) close(fd_);
   if (!temp_.empty() && !committed_) unlink(temp_.c_str());
@@ -21,10 +32,8 @@ OutputFile::~OutputFile() {
 
 std::string OutputFile::Create(const std::string& finalPath) {
   final_ = finalPath;
-  struct stat st;
-  if (stat(finalPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    return "cannot write " + finalPath + ": is a directory";
-  }
+  const std::string notAFile = NotAFile(finalPath);
+  if (!notAFile.empty()) return "cannot write " + finalPath + ": it " + notAFile;
   const size_t slash = finalPath.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
@@ -43,6 +52,8 @@ std::string OutputFile::Commit() {
     close(fd_);
     fd_ = -1;
   }
+  const std::string notAFile = NotAFile(final_);
+  if (!notAFile.empty()) return "cannot write " + final_ + ": it " + notAFile;
   const mode_t mask = umask(0);
   umask(mask);
   if (chmod(temp_.c_str(), kNewFileMode & ~mask) != 0 || rename(temp_.c_str(), final_.c_str()) != 0) {

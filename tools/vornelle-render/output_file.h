@@ -1,9 +1,14 @@
 // An output file written under a temporary name beside its final one and renamed into place
 // only once complete, so a failed or interrupted run leaves no partial file and an existing
-// file is replaced only by a finished one.
+// file is replaced only by a finished one. Only a regular file is ever replaced: a device, FIFO,
+// socket or directory at the final path (also behind a symlink) is refused and left as it is.
 #pragma once
 
 #include <string>
+
+// Why a new file may not replace what is at `path` ("is a character device"), or "" when it
+// may: nothing is there, or a regular file (also through a symlink), or a dangling symlink.
+std::string NotAFile(const std::string& path);
 
 class OutputFile {
  public:
@@ -19,7 +24,8 @@ class OutputFile {
   int Descriptor() const { return fd_; }
   // Hands the descriptor over to a library that closes it itself.
   void Release() { fd_ = -1; }
-  // The usual permissions for a new file, then the rename onto the final path.
+  // The usual permissions for a new file, then the rename onto the final path, unless something
+  // other than a regular file has appeared there since Create.
   std::string Commit();
 
  private:
