@@ -1,5 +1,7 @@
 // A JACK client for the jalv test: plays MIDI note 57 at full velocity into an LV2 host's
-// instrument, records what the instrument sends back and checks its level and pitch.
+// instrument, records what the instrument sends back and checks its level and pitch. On a
+// loaded machine a cycle can be skipped (an xrun) and its note lost, and a new connection may
+// take a cycle or more to carry events, so the note is sent again until its sound comes back.
 // Exit 0 when it sounds at 220 Hz, 1 when it sounds wrong or not at all, 77 when no JACK
 // server can be joined.
 #include <jack/jack.h>
@@ -20,16 +22,19 @@ constexpr double kExpectedHz = 220.0;
 constexpr double kPitchTolerance = 0.01;  // 1 %: zero crossings over half a second
 constexpr float kLeastPeak = 0.2f;        // one voice at velocity 127 swings about +-0.5
 constexpr float kSoundThreshold = 0.01f;  // where the note's sound is taken to begin
-constexpr double kRecordSeconds = 1.5;
-constexpr double kMeasureSeconds = 0.5;
-constexpr int kWaitSteps = 200;  // 50 ms each: ten seconds for ports and recording
+constexpr double kMeasureSeconds = 0.5;   // recorded from the note's first sound on
+constexpr double kResendSeconds = 0.25;   // silence after a note that counts as a lost note
+constexpr int kWaitSteps = 600;  // 50 ms each: thirty seconds for ports and recording
 
 struct Probe {
   jack_port_t* notes = nullptr;
   jack_port_t* sound = nullptr;
   std::vector<float> recording;
   size_t recorded = 0;
+  jack_nframes_t resendFrames = 0;
+  jack_nframes_t sinceNote = 0;  // frames since the last note-on; 0 before the first
   bool noteSent = false;
+  bool heard = false;
   std::atomic<bool> armed{false};
   std::atomic<bool> full{false};
 };
@@ -40,12 +45,20 @@ int Process(jack_nframes_t frames, void* data) {
   jack_midi_clear_buffer(midi);
   const float* in = static_cast<const float*>(jack_port_get_buffer(p->sound, frames));
   if (!p->armed.load() || p->full.load()) return 0;
-  if (!p->noteSent) {
-    const unsigned char on[3] = {0x90, kKey, 127};
-    jack_midi_event_write(midi, 0, on, sizeof on);
-    p->noteSent = true;
+  jack_nframes_t from = 0;
+  if (!p->heard) {
+    if (!p->noteSent || p->sinceNote >= p->resendFrames) {
+      const unsigned char on[3] = {0x90, kKey, 127};
+      jack_midi_event_write(midi, 0, on, sizeof on);
+      p->noteSent = true;
+      p->sinceNote = 0;
+    }
+    p->sinceNote += frames;
+    while (from < frames && std::fabs(in[from]) < kSoundThreshold) ++from;
+    p->heard = from < frames;
   }
-  for (jack_nframes_t i = 0; i < frames && p->recorded < p->recording.size(); ++i) {
+  if (!p->heard) return 0;
+  for (jack_nframes_t i = from; i < frames && p->recorded < p->recording.size(); ++i) {
     p->recording[p->recorded++] = in[i];
   }
   if (p->recorded == p->recording.size()) p->full.store(true);
@@ -90,7 +103,8 @@ int main(int argc, char** argv) {
   }
   Probe p;
   const double rate = jack_get_sample_rate(client);
-  p.recording.assign(static_cast<size_t>(kRecordSeconds * rate), 0.0f);
+  p.recording.assign(static_cast<size_t>(kMeasureSeconds * rate), 0.0f);
+  p.resendFrames = static_cast<jack_nframes_t>(kResendSeconds * rate);
   p.notes = jack_port_register(client, "notes", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
   p.sound = jack_port_register(client, "sound", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
   jack_set_process_callback(client, Process, &p);
@@ -122,20 +136,13 @@ int main(int argc, char** argv) {
   jack_deactivate(client);
   jack_client_close(client);
   if (!full) {
-    std::printf("FAIL: the recording did not fill within ten seconds\n");
+    std::printf("FAIL: no sound came back from %s within thirty seconds\n", host.c_str());
     return 1;
   }
 
-  size_t onset = 0;
-  while (onset < p.recorded && std::fabs(p.recording[onset]) < kSoundThreshold) ++onset;
-  const size_t window = static_cast<size_t>(kMeasureSeconds * rate);
-  if (onset + window > p.recorded) {
-    std::printf("FAIL: no sound came back from %s\n", host.c_str());
-    return 1;
-  }
   float peak = 0.0f;
-  for (size_t i = onset; i < onset + window; ++i) peak = std::fmax(peak, std::fabs(p.recording[i]));
-  const double hz = Pitch(p.recording, onset, onset + window, rate);
+  for (float x : p.recording) peak = std::fmax(peak, std::fabs(x));
+  const double hz = Pitch(p.recording, 0, p.recording.size(), rate);
   std::printf("%s played note %d at %.0f Hz: peak %.3f, pitch %.2f Hz (expected %.0f Hz)\n",
               host.c_str(), kKey, rate, peak, hz, kExpectedHz);
   if (peak < kLeastPeak || std::fabs(hz - kExpectedHz) > kPitchTolerance * kExpectedHz) {
