@@ -1,0 +1,49 @@
+// The plain-C interface the web page's module exports: the machine's parameter table, its
+// value texts, the factory presets, and live machines to play and render.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__wasm__)
+#define WEB_EXPORT(name) __attribute__((export_name(name)))
+#else
+#define WEB_EXPORT(name) __attribute__((visibility("default")))
+#endif
+
+struct LiveSynth;
+
+extern "C" {
+// The machine's parameter table: index 0..5 are the global parameters in table order.
+WEB_EXPORT("vornelle_param_count") int32_t vornelle_param_count();
+WEB_EXPORT("vornelle_param_name") const char* vornelle_param_name(int32_t index);
+WEB_EXPORT("vornelle_param_min") int32_t vornelle_param_min(int32_t index);
+WEB_EXPORT("vornelle_param_max") int32_t vornelle_param_max(int32_t index);
+WEB_EXPORT("vornelle_param_default") int32_t vornelle_param_default(int32_t index);
+// Controller value 0..127 as parameter `index`'s byte, as the players scale CC 70..75.
+WEB_EXPORT("vornelle_controller_byte") int32_t vornelle_controller_byte(int32_t index, int32_t value);
+
+// The LV2 instrument's factory presets: their names and six values.
+WEB_EXPORT("vornelle_preset_count") int32_t vornelle_preset_count();
+WEB_EXPORT("vornelle_preset_name") const char* vornelle_preset_name(int32_t preset);
+WEB_EXPORT("vornelle_preset_value") int32_t vornelle_preset_value(int32_t preset, int32_t index);
+
+// A live machine at `sampleRate`, or null when the heap refuses.
+WEB_EXPORT("vornelle_create") LiveSynth* vornelle_create(int32_t sampleRate);
+WEB_EXPORT("vornelle_destroy") void vornelle_destroy(LiveSynth* synth);
+WEB_EXPORT("vornelle_set_param") void vornelle_set_param(LiveSynth* synth, int32_t index, int32_t value);
+WEB_EXPORT("vornelle_note_on") void vornelle_note_on(LiveSynth* synth, int32_t key, int32_t velocity);
+WEB_EXPORT("vornelle_note_off") void vornelle_note_off(LiveSynth* synth, int32_t key);
+WEB_EXPORT("vornelle_stop_all") void vornelle_stop_all(LiveSynth* synth);
+// Renders `frames` (1..vornelle_max_frames()) into the buffer vornelle_output names; returns 1
+// when any voice sounded.
+WEB_EXPORT("vornelle_render") int32_t vornelle_render(LiveSynth* synth, int32_t frames);
+WEB_EXPORT("vornelle_output") const float* vornelle_output(LiveSynth* synth);
+WEB_EXPORT("vornelle_max_frames") int32_t vornelle_max_frames();
+// The machine's text for `value` of parameter `index` at this machine's sample rate, or null
+// where the machine shows the plain number. Valid until the next call.
+WEB_EXPORT("vornelle_value_text") const char* vornelle_value_text(LiveSynth* synth, int32_t index, int32_t value);
+
+// Memory the page fills (a MIDI file's bytes) and hands back.
+WEB_EXPORT("vornelle_alloc") uint8_t* vornelle_alloc(int32_t bytes);
+WEB_EXPORT("vornelle_free") void vornelle_free(uint8_t* memory);
+}
