@@ -7,6 +7,7 @@
 #include "exports/exports.h"
 #include "factory_presets.h"
 #include "machine/machine.h"
+#include "picture/played_period.h"
 #include "player/midi_mapping.h"
 #include "web/live_synth.h"
 
@@ -19,6 +20,9 @@ const ParameterSpec* Param(int32_t index) {
 }
 
 bool IsPreset(int32_t preset) { return preset >= 0 && preset < kFactoryPresetCount; }
+
+// The page's latest picture; 48 KiB, too large for the module's stack.
+PlayedPeriod period;
 
 }  // namespace
 
@@ -97,6 +101,18 @@ int32_t vornelle_max_frames() { return kLiveMaxFrames; }
 const char* vornelle_value_text(LiveSynth* synth, int32_t index, int32_t value) {
   return synth->machine->ValueText(index, value);
 }
+
+const int16_t* vornelle_played_period(int32_t waveform, int32_t strength, int32_t lowpass,
+                                      int32_t shape) {
+  ComputePlayedPeriod(waveform, strength, lowpass, shape, period);
+  return period.played;
+}
+
+const float* vornelle_played_levels() { return period.levelDb; }
+
+int32_t vornelle_played_points() { return kPlayedPoints; }
+
+int32_t vornelle_played_harmonics() { return kPlayedHarmonics; }
 
 uint8_t* vornelle_alloc(int32_t bytes) {
   return bytes > 0 ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes))) : nullptr;

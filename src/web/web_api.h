@@ -43,6 +43,15 @@ WEB_EXPORT("vornelle_max_frames") int32_t vornelle_max_frames();
 // where the machine shows the plain number. Valid until the next call.
 WEB_EXPORT("vornelle_value_text") const char* vornelle_value_text(LiveSynth* synth, int32_t index, int32_t value);
 
+// The period a voice plays at these settings and its harmonics (picture/played_period.h):
+// returns the played period, vornelle_played_points() host-unit samples; the levels of
+// harmonics 0..vornelle_played_harmonics() in dB relative to the strongest follow from
+// vornelle_played_levels(). Both are valid until the next call.
+WEB_EXPORT("vornelle_played_period") const int16_t* vornelle_played_period(int32_t waveform, int32_t strength, int32_t lowpass, int32_t shape);
+WEB_EXPORT("vornelle_played_levels") const float* vornelle_played_levels();
+WEB_EXPORT("vornelle_played_points") int32_t vornelle_played_points();
+WEB_EXPORT("vornelle_played_harmonics") int32_t vornelle_played_harmonics();
+
 // Memory the page fills (a MIDI file's bytes) and hands back.
 WEB_EXPORT("vornelle_alloc") uint8_t* vornelle_alloc(int32_t bytes);
 WEB_EXPORT("vornelle_free") void vornelle_free(uint8_t* memory);

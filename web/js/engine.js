@@ -148,6 +148,19 @@ export class Engine {
     return this.exports.vornelle_controller_byte(index, value);
   }
 
+  // The period a voice plays at these settings (host units, Int16Array) and the levels of its
+  // harmonics 0..n in dB relative to the strongest (Float32Array): copies, computed by the
+  // engine's own code.
+  playedPeriod(waveform, strength, lowpass, shape) {
+    const e = this.exports;
+    const played = e.vornelle_played_period(waveform, strength, lowpass, shape) >>> 0;
+    const levels = e.vornelle_played_levels() >>> 0;
+    return {
+      played: new Int16Array(this.memory.buffer, played, e.vornelle_played_points()).slice(),
+      levelsDb: new Float32Array(this.memory.buffer, levels, e.vornelle_played_harmonics() + 1).slice(),
+    };
+  }
+
   createSynth(rate) {
     return new Synth(this, rate);
   }
@@ -174,9 +187,10 @@ export function loadEngineSync(moduleOrBytes, options = {}) {
   return new Engine(new WebAssembly.Instance(module, imports(state, options.env)), state);
 }
 
-// The same, compiled off the calling thread: for the page and the worker.
-export async function loadEngine(bytes, options = {}) {
-  const module = await WebAssembly.compile(bytes);
+// The same, compiled off the calling thread where it is given bytes: for the page.
+export async function loadEngine(moduleOrBytes, options = {}) {
+  const module =
+    moduleOrBytes instanceof WebAssembly.Module ? moduleOrBytes : await WebAssembly.compile(moduleOrBytes);
   const state = { memory: null, log: options.log };
   const instance = await WebAssembly.instantiate(module, imports(state, options.env));
   return new Engine(instance, state);
