@@ -1,9 +1,7 @@
 // Writes the demo song, examples/demo.mid: chords, a melody, a fast arpeggio with short
 // notes, velocities, a tempo change, the six sound controllers, and drums on channel 10
 // (which the renderer leaves out unless asked). Run: make-demo-song examples/demo.mid
-#include <glib.h>  // before smf.h, which includes it inside extern "C"
-#include <smf.h>
-
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -18,49 +16,84 @@ constexpr int kMelodyChannel = 1;
 constexpr int kArpChannel = 2;
 constexpr int kDrumChannel = 9;   // MIDI channel 10
 
-struct Writer {
-  smf_t* smf;
-  bool ok = true;
+struct Event {
+  int pulses;
+  std::vector<uint8_t> bytes;
+};
+using Track = std::vector<Event>;
 
-  smf_track_t* Track() {
-    smf_track_t* t = smf_track_new();
-    if (t == nullptr) {
-      ok = false;
-      return nullptr;
-    }
-    smf_add_track(smf, t);
-    return t;
+struct Writer {
+  std::vector<Track> tracks;
+
+  Track* NewTrack() {
+    tracks.emplace_back();
+    return &tracks.back();
   }
-  void Bytes(smf_track_t* t, int pulses, std::vector<unsigned char> bytes) {
-    smf_event_t* e = smf_event_new_from_pointer(bytes.data(), static_cast<int>(bytes.size()));
-    if (t == nullptr || e == nullptr) {
-      ok = false;
-      return;
+  // An event at or after the track's last one goes last; an earlier one goes before the events
+  // already at its time (the order the committed file has always had).
+  void Bytes(Track* t, int pulses, std::vector<uint8_t> bytes) {
+    auto at = t->end();
+    if (!t->empty() && pulses < t->back().pulses) {
+      at = t->begin();
+      while (at->pulses < pulses) ++at;
     }
-    smf_track_add_event_pulses(t, e, pulses);
+    t->insert(at, Event{pulses, std::move(bytes)});
   }
-  void Note(smf_track_t* t, int channel, int at, int length, int key, int velocity) {
-    Bytes(t, at, {static_cast<unsigned char>(0x90 | channel), static_cast<unsigned char>(key),
-                  static_cast<unsigned char>(velocity)});
+  void Note(Track* t, int channel, int at, int length, int key, int velocity) {
+    Bytes(t, at, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key),
+                  static_cast<uint8_t>(velocity)});
     // Every other note ends with a note-on of velocity 0, the other common way.
     if (key % 2 == 0) {
-      Bytes(t, at + length, {static_cast<unsigned char>(0x90 | channel),
-                             static_cast<unsigned char>(key), 0});
+      Bytes(t, at + length, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), 0});
     } else {
-      Bytes(t, at + length, {static_cast<unsigned char>(0x80 | channel),
-                             static_cast<unsigned char>(key), 64});
+      Bytes(t, at + length, {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 64});
     }
   }
-  void Controller(smf_track_t* t, int at, int controller, int value) {
-    Bytes(t, at, {static_cast<unsigned char>(0xB0 | kChordChannel),
-                  static_cast<unsigned char>(controller), static_cast<unsigned char>(value)});
+  void Controller(Track* t, int at, int controller, int value) {
+    Bytes(t, at, {static_cast<uint8_t>(0xB0 | kChordChannel), static_cast<uint8_t>(controller),
+                  static_cast<uint8_t>(value)});
   }
-  void Tempo(smf_track_t* t, int at, int bpm) {
+  void Tempo(Track* t, int at, int bpm) {
     const int us = 60000000 / bpm;
-    Bytes(t, at, {0xFF, 0x51, 0x03, static_cast<unsigned char>(us >> 16),
-                  static_cast<unsigned char>(us >> 8), static_cast<unsigned char>(us)});
+    Bytes(t, at, {0xFF, 0x51, 0x03, static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8),
+                  static_cast<uint8_t>(us)});
   }
 };
+
+void AppendBe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void AppendVlq(std::vector<uint8_t>& out, uint32_t value) {
+  int shift = 0;
+  while (shift < 28 && (value >> (shift + 7)) != 0) shift += 7;
+  for (; shift > 0; shift -= 7) out.push_back(static_cast<uint8_t>(((value >> shift) & 0x7F) | 0x80));
+  out.push_back(static_cast<uint8_t>(value & 0x7F));
+}
+
+// Format 1, one chunk per track, every event with its own status byte, each track closed by an
+// end-of-track event at its last event's time.
+std::vector<uint8_t> FileBytes(const std::vector<Track>& tracks) {
+  std::vector<uint8_t> out = {'M', 'T', 'h', 'd'};
+  AppendBe(out, 6, 4);
+  AppendBe(out, 1, 2);
+  AppendBe(out, static_cast<uint32_t>(tracks.size()), 2);
+  AppendBe(out, kPpqn, 2);
+  for (const Track& t : tracks) {
+    std::vector<uint8_t> body;
+    int last = 0;
+    for (const Event& e : t) {
+      AppendVlq(body, static_cast<uint32_t>(e.pulses - last));
+      body.insert(body.end(), e.bytes.begin(), e.bytes.end());
+      last = e.pulses;
+    }
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    out.insert(out.end(), {'M', 'T', 'r', 'k'});
+    AppendBe(out, static_cast<uint32_t>(body.size()), 4);
+    out.insert(out.end(), body.begin(), body.end());
+  }
+  return out;
+}
 
 // A minor, F major, C major, G major, twice; the last bar turns to E major.
 const int kChords[kBars][4] = {
@@ -90,15 +123,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make-demo-song OUTPUT.mid\n");
     return 2;
   }
-  Writer w{smf_new()};
-  if (w.smf == nullptr || smf_set_ppqn(w.smf, kPpqn) != 0) return 1;
+  Writer w;
+  w.tracks.reserve(5);  // the five tracks below; their pointers stay valid
 
-  smf_track_t* tempo = w.Track();
+  Track* tempo = w.NewTrack();
   w.Tempo(tempo, 0, 120);
   w.Bytes(tempo, 0, {0xFF, 0x58, 0x04, 4, 2, 24, 8});  // 4/4
   w.Tempo(tempo, 4 * kBar, 132);                        // the second half moves on
 
-  smf_track_t* chords = w.Track();
+  Track* chords = w.NewTrack();
   for (int bar = 0; bar < kBars; ++bar) {
     for (int i = 0; i < 4; ++i) {
       w.Note(chords, kChordChannel, bar * kBar, kBar - 20, kChords[bar][i], 58 + 6 * i);
@@ -118,7 +151,7 @@ int main(int argc, char** argv) {
   w.Controller(chords, 6 * kBar, 74, 50);
   w.Controller(chords, kBars * kBar, 75, 80);
 
-  smf_track_t* melody = w.Track();
+  Track* melody = w.NewTrack();
   for (int bar = 0; bar < kBars; ++bar) {
     for (const MelodyNote& n : kMelody[bar]) {
       w.Note(melody, kMelodyChannel, bar * kBar + n.at * kSixteenth, n.length * kSixteenth - 10,
@@ -128,7 +161,7 @@ int main(int argc, char** argv) {
 
   // Sixteenths up and down through the chord from bar 3, each sounding half its length:
   // shorter than the renderer's default tick.
-  smf_track_t* arp = w.Track();
+  Track* arp = w.NewTrack();
   for (int bar = 2; bar < kBars; ++bar) {
     const int pattern[8] = {0, 1, 2, 3, 2, 1, 2, 3};
     for (int step = 0; step < 16; ++step) {
@@ -138,16 +171,17 @@ int main(int argc, char** argv) {
     }
   }
 
-  smf_track_t* drums = w.Track();
+  Track* drums = w.NewTrack();
   for (int beat = 0; beat < 4 * kBars; ++beat) {
     w.Note(drums, kDrumChannel, beat * kPpqn, kSixteenth, beat % 2 == 0 ? 36 : 38, 100);
   }
 
-  if (!w.ok || smf_save(w.smf, argv[1]) != 0) {
+  const std::vector<uint8_t> bytes = FileBytes(w.tracks);
+  FILE* f = std::fopen(argv[1], "wb");
+  const bool written = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f == nullptr || std::fclose(f) != 0 || !written) {
     std::fprintf(stderr, "make-demo-song: cannot write %s\n", argv[1]);
-    smf_delete(w.smf);
     return 1;
   }
-  smf_delete(w.smf);
   return 0;
 }

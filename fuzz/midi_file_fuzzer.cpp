@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "song.h"
+#include "song/song.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-# The renderer's libraries: MIDI files, audio files, options, drawing (with a font for its
+# The renderer's libraries: audio files, options, drawing (with a font for its
 # labels), and abc2midi, whose MIDI files one of the renderer's tests plays.
-need_packages pkg-config libsmf-dev libsndfile1-dev libcli11-dev libcairo2-dev fonts-dejavu-core \
+need_packages pkg-config libsndfile1-dev libcli11-dev libcairo2-dev fonts-dejavu-core \
   abcmidi

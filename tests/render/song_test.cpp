@@ -1,6 +1,6 @@
 // Reading MIDI files: sound files become timed channel messages; broken ones a one-line
 // problem, and none of them (truncated, corrupted at random) may stop the program.
-#include "song.h"
+#include "song/song.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ TEST(Song, UnplayableMessagesAreCountedOnTheChosenChannels) {
   EXPECT_EQ(load.song.excludedNotes, 1);
 }
 
-// Merged across tracks by time even when a track starts late (libsmf's own merge does not).
+// Merged across tracks by time even when a track starts late.
 TEST(Song, TracksAreMergedByTime) {
   TrackBytes late;
   late.NoteOn(4 * kPpqn, 0, 72, 100).NoteOff(kPpqn, 0, 72).End();
@@ -186,7 +186,7 @@ TEST(Song, BrokenFilesGiveTheirProblem) {
   }
 }
 
-// Chunks of other kinds are skipped, as readers must (libsmf alone would stop at one).
+// Chunks of other kinds are skipped, as readers must.
 TEST(Song, UnknownChunksAreSkipped) {
   TrackBytes note;
   note.NoteOn(0, 0, 60, 100).NoteOff(kPpqn, 0, 60).End();
@@ -211,8 +211,7 @@ TEST(Song, EveryTruncationIsReported) {
 }
 
 // Random damage: flipped bits, overwritten bytes, status bytes dropped in. Whatever the
-// result, it returns (libsmf fails assertions on some of these when given them unchecked),
-// and what loads is in time order.
+// result, it returns, and what loads is in time order.
 TEST(Song, RandomDamageNeverStopsTheProgram) {
   const std::vector<uint8_t> song = RichSong();
   std::mt19937 random(20240611u);

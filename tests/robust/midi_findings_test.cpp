@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "midi_bytes.h"
-#include "song.h"
+#include "song/song.h"
 
 namespace {
 

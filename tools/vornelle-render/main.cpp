@@ -11,8 +11,8 @@
 
 #include "audio_writer.h"
 #include "machine_library.h"
-#include "song.h"
-#include "song_render.h"
+#include "song/song.h"
+#include "song/song_render.h"
 #include "wave_picture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "host/host_types.h"
 #include "host/machine_base.h"
 #include "player/note_player.h"
-#include "song.h"
+#include "song/song.h"
 
 constexpr int32_t kHostBlockFrames = 256;
 
@@ -29,8 +29,12 @@ int32_t SamplesPerTick(int32_t rate, double bpm, int32_t ticksPerBeat);
 
 // How many tracks the song needs: the most notes held or ending within one tick when played
 // on all 16 (at least 1). `stats` receives what that play counted (notes played, skipped).
+// `stop` (may be null) is polled as it goes; once it is set this returns 0, which the caller
+// reports as "interrupted". Ticks in which nothing can change are skipped, so the time this
+// takes follows the song's events, not its length.
 int32_t TracksNeeded(const Song& song, const RenderSettings& settings,
-                     const ParameterSpec* const* params, PlayerStats& stats);
+                     const ParameterSpec* const* params, PlayerStats& stats,
+                     const volatile int* stop = nullptr);
 
 struct RenderOutcome {
   std::string problem;  // from the sink, or "interrupted"

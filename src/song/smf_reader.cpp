@@ -1,5 +1,5 @@
-// Structure check of a standard MIDI file before libsmf reads it.
-#include "smf_check.h"
+// A standard MIDI file walked chunk by chunk and event by event, for the song reader.
+#include "song/smf_reader.h"
 
 #include <cstring>
 
@@ -8,11 +8,13 @@ namespace {
 constexpr size_t kChunkHeader = 8;      // four-letter id, 32-bit big-endian length
 constexpr size_t kHeaderFields = 6;     // format, track count, division
 constexpr int32_t kMaxVlqBytes = 4;     // variable-length quantities hold at most 28 bits
-constexpr int64_t kMaxTrackPulses = 0x7FFFFFFF;  // libsmf keeps pulse times in an int
+// Pulse times are kept in 31 bits; a longer track is refused, as it always was.
+constexpr int64_t kMaxTrackPulses = 0x7FFFFFFF;
 constexpr uint8_t kMetaTempo = 0x51;
 constexpr uint8_t kTempoBytes = 3;  // microseconds per quarter note, 24 bits
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
 constexpr uint16_t kSmpteDivision = 0x8000;  // top bit of the division: frames, not beats
+constexpr const char* kInterrupted = "interrupted";
 
 uint32_t Be32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
@@ -39,39 +41,23 @@ int32_t ChannelDataBytes(uint8_t status) {
 
 std::string At(size_t offset) { return " at byte " + std::to_string(offset); }
 
-void AppendVlq(std::vector<uint8_t>& out, uint32_t value) {
-  uint8_t bytes[kMaxVlqBytes + 1];
-  int32_t n = 0;
-  do {
-    bytes[n++] = static_cast<uint8_t>(value & 0x7Fu);
-    value >>= 7;
-  } while (value != 0 && n <= kMaxVlqBytes);
-  while (n > 1) out.push_back(static_cast<uint8_t>(bytes[--n] | 0x80u));
-  out.push_back(bytes[0]);
-}
-
-// One track chunk's events, [begin, end), checked and appended to `out` as a track chunk that
-// holds only channel messages (each with its status byte), tempo changes and the end of the
-// track. System exclusive and other meta events are dropped, their delta times carried on to
-// the next event: the renderer has no use for them, and libsmf fails assertions on some
-// (0xF7 escapes, running status after a system exclusive event). `base` gives file offsets.
-std::string CheckTrack(const uint8_t* begin, const uint8_t* end, const uint8_t* base,
-                       int32_t number, std::vector<uint8_t>& out) {
+// One track chunk's events, [begin, end), checked; its channel messages and tempo changes are
+// appended to `out`. `base` gives file offsets for the messages.
+std::string ReadTrack(const uint8_t* begin, const uint8_t* end, const uint8_t* base,
+                      int32_t number, const volatile int* stop, SmfRead& out) {
   const std::string track = "track " + std::to_string(number) + ": ";
-  const size_t chunkAt = out.size();
-  out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
   const uint8_t* p = begin;
   uint8_t running = 0;  // status of the last channel message; system exclusive cancels it
   int64_t pulses = 0;
-  uint32_t carried = 0;  // delta time of dropped events
   while (true) {
+    if (stop != nullptr && *stop) return kInterrupted;
     if (p >= end) return track + "ends without an end-of-track event (truncated?)";
     const size_t eventAt = static_cast<size_t>(p - base);
     uint32_t delta = 0;
     if (!ReadVlq(p, end, delta)) return track + "bad delta time" + At(eventAt);
     pulses += delta;
     if (pulses > kMaxTrackPulses) return track + "song too long" + At(eventAt);
-    carried += delta;
+    const uint32_t now = static_cast<uint32_t>(pulses);
     if (p >= end) return track + "ends inside an event" + At(eventAt);
     uint8_t status = *p;
     if (status < 0x80u) {
@@ -87,10 +73,7 @@ std::string CheckTrack(const uint8_t* begin, const uint8_t* end, const uint8_t* 
       for (int32_t i = 0; i < n; ++i) {
         if (p[i] >= 0x80u) return track + "bad data byte" + At(eventAt);
       }
-      AppendVlq(out, carried);
-      carried = 0;
-      out.push_back(status);
-      out.insert(out.end(), p, p + n);
+      out.messages.push_back(SmfMessage{now, status, p[0], n == 2 ? p[1] : uint8_t{0}});
       p += n;
     } else if (status == 0xF0u || status == 0xF7u) {
       running = 0;
@@ -109,22 +92,13 @@ std::string CheckTrack(const uint8_t* begin, const uint8_t* end, const uint8_t* 
       }
       if (type == kMetaTempo) {
         if (length != kTempoBytes) return track + "bad tempo event" + At(eventAt);
-        if ((p[0] | p[1] | p[2]) == 0) return track + "zero tempo" + At(eventAt);
-        AppendVlq(out, carried);
-        carried = 0;
-        out.insert(out.end(), {0xFFu, kMetaTempo, kTempoBytes});
-        out.insert(out.end(), p, p + kTempoBytes);
+        const uint32_t us = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        if (us == 0) return track + "zero tempo" + At(eventAt);
+        out.tempos.push_back(SmfTempo{now, us});
       }
       p += length;
       if (type == kMetaEndOfTrack) {
-        // Anything after the end of the track is ignored.
-        AppendVlq(out, carried);
-        out.insert(out.end(), {0xFFu, kMetaEndOfTrack, 0});
-        const uint32_t length = static_cast<uint32_t>(out.size() - chunkAt - kChunkHeader);
-        out[chunkAt + 4] = static_cast<uint8_t>(length >> 24);
-        out[chunkAt + 5] = static_cast<uint8_t>(length >> 16);
-        out[chunkAt + 6] = static_cast<uint8_t>(length >> 8);
-        out[chunkAt + 7] = static_cast<uint8_t>(length);
+        if (now > out.endPulses) out.endPulses = now;
         return "";
       }
     } else {
@@ -135,8 +109,8 @@ std::string CheckTrack(const uint8_t* begin, const uint8_t* end, const uint8_t* 
 
 }  // namespace
 
-SmfCheck CheckSmf(const uint8_t* data, size_t size) {
-  SmfCheck out;
+SmfRead ReadSmf(const uint8_t* data, size_t size, const volatile int* stop) {
+  SmfRead out{};
   if (size < 4 || std::memcmp(data, "MThd", 4) != 0) {
     out.problem = "not a MIDI file (no MThd header)";
     return out;
@@ -173,43 +147,34 @@ SmfCheck CheckSmf(const uint8_t* data, size_t size) {
     out.problem = "corrupt MIDI header (zero time division)";
     return out;
   }
-  // libsmf refuses frame-based timing too, but leaks its half-read song when it does.
   if (division & kSmpteDivision) {
     out.problem = "SMPTE time division (frames per second) is not supported";
     return out;
   }
+  out.format = format;
+  out.pulsesPerQuarter = division;
 
-  out.clean.assign(data, data + kChunkHeader + kHeaderFields);
-  out.clean[7] = kHeaderFields;
-  out.clean[4] = out.clean[5] = out.clean[6] = 0;
   size_t at = kChunkHeader + headerLength;
-  int32_t found = 0;
-  while (found < declaredTracks) {
+  while (out.tracks < declaredTracks) {
     if (at >= size) {
       out.problem = "truncated: the header names " + std::to_string(declaredTracks) +
-                    " tracks, the file holds " + std::to_string(found);
-      out.clean.clear();
+                    " tracks, the file holds " + std::to_string(out.tracks);
       return out;
     }
     if (size - at < kChunkHeader) {
       out.problem = "truncated chunk header" + At(at);
-      out.clean.clear();
       return out;
     }
     const uint32_t length = Be32(data + at + 4);
     if (length > size - at - kChunkHeader) {
       out.problem = "truncated: chunk" + At(at) + " runs past the end of the file";
-      out.clean.clear();
       return out;
     }
     const uint8_t* body = data + at + kChunkHeader;
     if (std::memcmp(data + at, "MTrk", 4) == 0) {
-      ++found;
-      out.problem = CheckTrack(body, body + length, data, found, out.clean);
-      if (!out.problem.empty()) {
-        out.clean.clear();
-        return out;
-      }
+      ++out.tracks;
+      out.problem = ReadTrack(body, body + length, data, out.tracks, stop, out);
+      if (!out.problem.empty()) return out;
     }
     at += kChunkHeader + length;
   }

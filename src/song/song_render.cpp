@@ -1,6 +1,7 @@
 // Plays a song through a machine as the host does, tick by tick.
-#include "song_render.h"
+#include "song/song_render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -96,15 +97,25 @@ int32_t SamplesPerTick(int32_t rate, double bpm, int32_t ticksPerBeat) {
 }
 
 int32_t TracksNeeded(const Song& song, const RenderSettings& settings,
-                     const ParameterSpec* const* params, PlayerStats& stats) {
+                     const ParameterSpec* const* params, PlayerStats& stats,
+                     const volatile int* stop) {
   const Timeline line = Place(song, settings.rate);
   NotePlayer player;
   player.Init(params, kPlayerTracks, settings.samplesPerTick);
   size_t next = 0;
-  const int64_t lastTick = line.endFrame / settings.samplesPerTick + 1;
+  const int64_t endTick = line.endFrame / settings.samplesPerTick;
+  const int64_t lastTick = endTick + 1;
   for (int64_t tick = 0; tick <= lastTick; ++tick) {
+    if (stop != nullptr && *stop) return 0;
     StartTick(player, tick, settings);
     PlayTick(line, next, tick, settings.samplesPerTick, player);
+    // With no note off waiting, the ticks before the next event (or the song's end) write
+    // nothing and hold no more tracks than this one: go straight to that tick.
+    if (player.OffsWaiting()) continue;
+    int64_t due = lastTick;
+    if (next < line.events.size()) due = std::min(due, line.events[next].frame / settings.samplesPerTick);
+    if (endTick > tick) due = std::min(due, endTick);
+    if (due > tick + 1) tick = due - 1;
   }
   stats = player.stats;
   return stats.peakTracks < 1 ? 1 : stats.peakTracks;

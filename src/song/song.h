@@ -1,5 +1,5 @@
-// A standard MIDI file read with libsmf into the channel messages the renderer plays:
-// notes and controllers in time order, on the channels chosen, with the song's tempo map applied.
+// A standard MIDI file read into the channel messages the renderer plays: notes and
+// controllers in time order, on the channels chosen, with the song's tempo map applied.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +38,9 @@ constexpr uint16_t kDefaultChannels = kAllChannels & ~(1u << (kDrumChannel - 1))
 
 // Loads `path`; `channels` has bit c - 1 set for each channel c to keep. A file that is
 // missing, unreadable, not MIDI, truncated or corrupt, or holds no notes on those channels,
-// gives a one-line problem.
-SongLoad LoadSong(const std::string& path, uint16_t channels);
+// gives a one-line problem. `stop` (may be null, e.g. set by a signal handler) is polled
+// while the file is read: once it is set, the problem is "interrupted".
+SongLoad LoadSong(const std::string& path, uint16_t channels, const volatile int* stop = nullptr);
 // The same for a file's bytes already in memory.
-SongLoad ParseSong(const std::vector<uint8_t>& bytes, uint16_t channels);
+SongLoad ParseSong(const std::vector<uint8_t>& bytes, uint16_t channels,
+                   const volatile int* stop = nullptr);

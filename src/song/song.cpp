@@ -1,0 +1,74 @@
+// A standard MIDI file read into the channel messages the renderer plays.
+//
+// The file is read by our own walk of its chunks (smf_reader) and one merged tempo map, not by
+// a MIDI library: the one used before did work that grew with the cube of the track count
+// (70 s for 2000 tracks of one tempo change each), and the checks and rewriting needed to keep
+// it from failing assertions on broken files had outgrown what it saved.
+#include "song/song.h"
+
+#include <algorithm>
+
+#include "song/smf_reader.h"
+#include "song/tempo_map.h"
+
+namespace {
+
+constexpr uint8_t kNoteOff = 0x80;
+constexpr uint8_t kNoteOn = 0x90;
+constexpr uint8_t kKeyPressure = 0xA0;
+constexpr uint8_t kController = 0xB0;
+constexpr uint8_t kProgramChange = 0xC0;
+constexpr uint8_t kChannelPressure = 0xD0;
+constexpr uint8_t kPitchBend = 0xE0;
+constexpr size_t kStopPollMessages = 1 << 16;  // messages between looks at the stop flag
+
+}  // namespace
+
+SongLoad ParseSong(const std::vector<uint8_t>& bytes, uint16_t channels, const volatile int* stop) {
+  SongLoad out{};
+  if (bytes.empty()) {
+    out.problem = "empty file, not a MIDI file";
+    return out;
+  }
+  SmfRead file = ReadSmf(bytes.data(), bytes.size(), stop);
+  if (!file.problem.empty()) {
+    out.problem = file.problem;
+    return out;
+  }
+  TempoMap tempo;
+  tempo.Build(std::move(file.tempos), file.pulsesPerQuarter);
+
+  Song& song = out.song;
+  song.format = file.format;
+  song.tracks = file.tracks;
+  // Stable: events at the same time keep their track order and their order within a track.
+  std::stable_sort(file.messages.begin(), file.messages.end(),
+                   [](const SmfMessage& a, const SmfMessage& b) { return a.pulses < b.pulses; });
+  for (size_t i = 0; i < file.messages.size(); ++i) {
+    if (i % kStopPollMessages == 0 && stop != nullptr && *stop) {
+      out.problem = "interrupted";
+      return out;
+    }
+    const SmfMessage& m = file.messages[i];
+    const uint8_t kind = m.status & 0xF0u;
+    const bool kept = (channels >> (m.status & 0x0Fu)) & 1u;
+    if (kept && kind == kPitchBend) ++song.pitchBends;
+    if (kept && kind == kProgramChange) ++song.programChanges;
+    if (kept && (kind == kKeyPressure || kind == kChannelPressure)) ++song.aftertouch;
+    if (kind != kNoteOff && kind != kNoteOn && kind != kController) continue;
+    const bool isNote = kind == kNoteOn && m.data2 > 0;
+    if (isNote) ++(kept ? song.notes : song.excludedNotes);
+    if (!kept) continue;
+    song.events.push_back(SongEvent{tempo.Seconds(m.pulses), m.status, m.data1, m.data2});
+  }
+  song.lengthSeconds = tempo.Seconds(file.endPulses);
+
+  if (song.notes == 0) {
+    out.problem = "empty song: no notes to play";
+    if (song.excludedNotes > 0) {
+      out.problem += " (" + std::to_string(song.excludedNotes) +
+                     " on channels left out; choose them with --channels)";
+    }
+  }
+  return out;
+}
