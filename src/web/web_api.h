@@ -52,6 +52,21 @@ WEB_EXPORT("vornelle_played_levels") const float* vornelle_played_levels();
 WEB_EXPORT("vornelle_played_points") int32_t vornelle_played_points();
 WEB_EXPORT("vornelle_played_harmonics") int32_t vornelle_played_harmonics();
 
+// Songs, in the WebAssembly build: a MIDI file read by the renderer's own reader and played
+// through its tick loop, so the page renders what vornelle-render renders. vornelle_song_load
+// keeps one song (channels: bit c - 1 for each MIDI channel c to play) and returns 0, or 1
+// with vornelle_song_problem() saying why. vornelle_song_render then hands every block of
+// host-unit samples to the page's vornelle_song_frames and returns 0, or 1 with a problem.
+WEB_EXPORT("vornelle_song_load") int32_t vornelle_song_load(const uint8_t* bytes, int32_t size, int32_t channels);
+WEB_EXPORT("vornelle_song_seconds") double vornelle_song_seconds();
+WEB_EXPORT("vornelle_song_render") int32_t vornelle_song_render(int32_t rate, double bpm, int32_t ticksPerBeat, double tailSeconds, const uint8_t* globals);
+WEB_EXPORT("vornelle_song_problem") const char* vornelle_song_problem();
+// What the last render counted: notes played, skipped (outside the machine's range), stolen.
+WEB_EXPORT("vornelle_song_tracks") int32_t vornelle_song_tracks();
+WEB_EXPORT("vornelle_song_played") double vornelle_song_played();
+WEB_EXPORT("vornelle_song_skipped") double vornelle_song_skipped();
+WEB_EXPORT("vornelle_song_stolen") double vornelle_song_stolen();
+
 // Memory the page fills (a MIDI file's bytes) and hands back.
 WEB_EXPORT("vornelle_alloc") uint8_t* vornelle_alloc(int32_t bytes);
 WEB_EXPORT("vornelle_free") void vornelle_free(uint8_t* memory);

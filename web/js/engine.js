@@ -46,6 +46,10 @@ function imports(state, env) {
     },
     env: {
       emscripten_notify_memory_growth() {},
+      // A song's block of host-unit samples, during Engine.renderSong.
+      vornelle_song_frames(samples, count) {
+        state.songFrames?.(samples >>> 0, count);
+      },
       ...env,
     },
   };
@@ -110,6 +114,7 @@ export class Engine {
   constructor(instance, state) {
     this.exports = instance.exports;
     this.memory = instance.exports.memory;
+    this.state = state;
     state.memory = this.memory;
     this.exports._initialize();
   }
@@ -163,6 +168,39 @@ export class Engine {
 
   createSynth(rate) {
     return new Synth(this, rate);
+  }
+
+  // A MIDI file's bytes read by the renderer's own reader and played through its tick loop.
+  // `settings`: channels (bit c - 1 for MIDI channel c), rate, bpm, ticksPerBeat, tailSeconds
+  // and the six starting values. `onFrames(block)` receives each block of host-unit samples
+  // (a view into the module's memory, valid during the call). Returns what the render counted;
+  // a song the reader refuses or cannot play throws with the reader's words.
+  renderSong(bytes, settings, onFrames) {
+    const e = this.exports;
+    const problem = () => readText(this.memory, e.vornelle_song_problem());
+    const at = this.copyIn(bytes);
+    try {
+      if (e.vornelle_song_load(at, bytes.length, settings.channels) !== 0) throw new Error(problem());
+    } finally {
+      this.release(at);
+    }
+    const seconds = e.vornelle_song_seconds();
+    const globals = this.copyIn(Uint8Array.from(settings.values));
+    this.state.songFrames = (pointer, count) => onFrames(new Float32Array(this.memory.buffer, pointer, count), seconds);
+    try {
+      const failed = e.vornelle_song_render(settings.rate, settings.bpm, settings.ticksPerBeat, settings.tailSeconds, globals);
+      if (failed !== 0) throw new Error(problem());
+    } finally {
+      this.state.songFrames = null;
+      this.release(globals);
+    }
+    return {
+      seconds,
+      tracks: e.vornelle_song_tracks(),
+      played: e.vornelle_song_played(),
+      skipped: e.vornelle_song_skipped(),
+      stolen: e.vornelle_song_stolen(),
+    };
   }
 
   // `bytes` copied into memory the module owns; returns its address (free with release).

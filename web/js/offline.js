@@ -104,3 +104,69 @@ export function renderNotes(engine, events, options = {}) {
     synth.destroy();
   }
 }
+
+const kDrumChannel = 10; // General MIDI percussion, left out unless named
+const kDefaultBpm = 125;
+const kDefaultTicksPerBeat = 4;
+const kMaxTailSeconds = 600;
+
+function inRange(name, value, low, high, integer) {
+  if (typeof value !== 'number' || !(value >= low && value <= high) || (integer && !Number.isInteger(value))) {
+    throw new RangeError(`${name} ${value} is outside ${low}..${high}`);
+  }
+  return value;
+}
+
+// MIDI channels 1..16 as the renderer's --channels takes them ("1-9,11-16") or as a list of
+// numbers, into a mask with bit c - 1 for channel c. Default: every channel but the drums.
+export function channelMask(channels) {
+  if (channels === undefined) return 0xffff & ~(1 << (kDrumChannel - 1));
+  const items = typeof channels === 'string' ? channels.split(',') : channels;
+  if (!Array.isArray(items) || items.length === 0) throw new RangeError('channels: give channels 1 to 16, e.g. 1-9,11-16');
+  let mask = 0;
+  for (const item of items) {
+    const match = typeof item === 'number' ? [null, String(item)] : /^(\d+)(?:-(\d+))?$/.exec(String(item).trim());
+    const first = match ? Number(match[1]) : NaN;
+    const last = match && match[2] !== undefined ? Number(match[2]) : first;
+    if (!(first >= 1 && last <= 16 && first <= last) || !Number.isInteger(first)) {
+      throw new RangeError(`channels "${channels}": give channels 1 to 16, e.g. 1-9,11-16`);
+    }
+    for (let c = first; c <= last; ++c) mask |= 1 << (c - 1);
+  }
+  return mask;
+}
+
+// A MIDI file's bytes rendered as vornelle-render renders it: the renderer's reader, note
+// player and tick loop inside the module. `options`: rate, bpm, tpb, tail, channels and the
+// six parameters, with the renderer's defaults. `onProgress(fraction)` follows the render.
+// Returns floats at the machine's level / 32768, and what the render counted.
+export function renderSong(engine, bytes, options = {}, onProgress = () => {}) {
+  const rate = sampleRate(options);
+  const settings = {
+    rate,
+    bpm: inRange('bpm', options.bpm ?? kDefaultBpm, 16, 500, false),
+    ticksPerBeat: inRange('tpb', options.tpb ?? kDefaultTicksPerBeat, 1, 32, true),
+    tailSeconds: inRange('tail', options.tail ?? kDefaultTailSeconds, 0, kMaxTailSeconds, false),
+    channels: channelMask(options.channels),
+    values: startingValues(engine.params(), options),
+  };
+  let samples = new Float32Array(rate * 4);
+  let length = 0;
+  let reported = 0;
+  const counts = engine.renderSong(bytes, settings, (block, seconds) => {
+    if (length + block.length > samples.length) {
+      const larger = new Float32Array(Math.max(samples.length * 2, length + block.length));
+      larger.set(samples.subarray(0, length));
+      samples = larger;
+    }
+    for (let i = 0; i < block.length; ++i) samples[length + i] = block[i] / kFullScale;
+    length += block.length;
+    // A tenth of a second of song between reports is plenty for a progress bar.
+    if (length - reported >= rate / 10) {
+      reported = length;
+      onProgress(Math.min(1, length / Math.max(1, seconds * rate)));
+    }
+  });
+  onProgress(1);
+  return { samples: samples.slice(0, length), ...counts };
+}

@@ -1,7 +1,7 @@
 // The page's render worker: offline renders (timed notes, whole songs) on their own thread, so
 // the page stays responsive and can show a long song's progress.
 import { loadEngineSync } from './engine.js';
-import { renderNotes } from './offline.js';
+import { renderNotes, renderSong } from './offline.js';
 
 let engine = null;
 
@@ -17,6 +17,10 @@ self.onmessage = (event) => {
       self.postMessage({ id });
     } else if (kind === 'notes') {
       reply(id, renderNotes(engine, event.data.events, event.data.options));
+    } else if (kind === 'song') {
+      const progress = (fraction) => self.postMessage({ id, progress: fraction });
+      const { samples, ...counts } = renderSong(engine, event.data.bytes, event.data.options, progress);
+      self.postMessage({ id, samples, counts }, [samples.buffer]);
     } else {
       throw new Error(`unknown render ${kind}`);
     }
