@@ -31,6 +31,7 @@ case "${1:-demo}" in
       [ -e "$step" ] && bash "$step" build/release
     done
     ;;
+  web) exec ./scripts/web.sh ;;
   *)
     echo "usage: $0 demo|test" >&2
     exit 2
