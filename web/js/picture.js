@@ -5,6 +5,12 @@ const kHarmonicsShown = 256;
 const kFloorDb = -96;
 const kPeak = 16384; // one voice at full level, host units
 
+function label(context, text) {
+  context.fillStyle = '#5d6470';
+  context.font = '11px system-ui, sans-serif';
+  context.fillText(text, 6, 13);
+}
+
 function clear(context, canvas) {
   context.fillStyle = '#fafaf8';
   context.fillRect(0, 0, canvas.width, canvas.height);
@@ -33,6 +39,7 @@ export function drawPeriod(canvas, played) {
     else c.lineTo(x, y);
   }
   c.stroke();
+  label(c, `one period, ${played.length} points, ±16384`);
 }
 
 export function drawSpectrum(canvas, levelsDb) {
@@ -54,6 +61,7 @@ export function drawSpectrum(canvas, levelsDb) {
     const top = (canvas.height * db) / kFloorDb;
     c.fillRect((h - 1) * width, top, Math.max(width - 0.5, 0.5), canvas.height - top);
   }
+  label(c, `harmonics 1 to ${shown}, 0 to ${kFloorDb} dB relative to the strongest`);
 }
 
 // The oscilloscope and meter follow an AnalyserNode; `level()` is the peak of its latest window.
