@@ -6,8 +6,10 @@ const kFloorDb = -96;
 const kPeak = 16384; // one voice at full level, host units
 
 function label(context, text) {
-  context.fillStyle = '#5d6470';
   context.font = '11px system-ui, sans-serif';
+  context.fillStyle = 'rgba(250, 250, 248, 0.85)';
+  context.fillRect(2, 2, context.measureText(text).width + 8, 15);
+  context.fillStyle = '#5d6470';
   context.fillText(text, 6, 13);
 }
 
