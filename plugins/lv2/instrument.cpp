@@ -77,7 +77,8 @@ bool Instrument::Plays(const uint8_t* message, uint32_t size) {
     case LV2_MIDI_MSG_NOTE_OFF:
       return true;
     case LV2_MIDI_MSG_CONTROLLER:
-      return message[1] == LV2_MIDI_CTL_ALL_NOTES_OFF || message[1] == LV2_MIDI_CTL_ALL_SOUNDS_OFF;
+      return message[1] == LV2_MIDI_CTL_ALL_NOTES_OFF || message[1] == LV2_MIDI_CTL_ALL_SOUNDS_OFF ||
+             message[1] == LV2_MIDI_CTL_SUSTAIN;
     default:
       return false;
   }
@@ -92,6 +93,12 @@ void Instrument::Midi(const uint8_t* message) {
     case LV2_MIDI_MSG_NOTE_OFF:
       player.NoteOff(channel, message[1], 0);
       break;
+    case LV2_MIDI_MSG_CONTROLLER:
+      if (message[1] == LV2_MIDI_CTL_SUSTAIN) {
+        player.ControlChange(channel, message[1], message[2], 0);
+        break;
+      }
+      [[fallthrough]];
     default:
       StopAll();
       break;  // all notes off, all sound off

@@ -30,6 +30,13 @@ uint8_t VelocityByte(int32_t midiVelocity, const ParameterSpec& velocitySpec) {
   return static_cast<uint8_t>(kLowestVelocity + RoundedQuotient((v - kLowestVelocity) * span, steps));
 }
 
+int32_t ChannelVelocity(int32_t velocity, int32_t volume, int32_t expression) {
+  const int64_t v = Clamp(velocity, 0, kMidiDataMax) * Clamp(volume, 0, kMidiDataMax) *
+                    Clamp(expression, 0, kMidiDataMax);
+  return static_cast<int32_t>(Clamp(RoundedQuotient(v, int64_t{kMidiDataMax} * kMidiDataMax),
+                                    kLowestVelocity, kMidiDataMax));
+}
+
 uint8_t DelayByte(int64_t offset, int32_t samplesPerTick, const ParameterSpec& delaySpec) {
   if (samplesPerTick <= 0 || offset <= 0) return 0;
   const int64_t steps = offset * kDelaySteps / samplesPerTick;

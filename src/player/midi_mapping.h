@@ -26,6 +26,10 @@ uint8_t VelocityByte(int32_t midiVelocity, const ParameterSpec& velocitySpec);
 // floor(offset * 128 / samplesPerTick), held inside 0..delaySpec.maxValue.
 uint8_t DelayByte(int64_t offset, int32_t samplesPerTick, const ParameterSpec& delaySpec);
 
+// A note-on's velocity under its channel's volume and expression (controllers 7 and 11):
+// v * (volume / 127) * (expression / 127), rounded to the nearest integer, at least 1.
+int32_t ChannelVelocity(int32_t velocity, int32_t volume, int32_t expression);
+
 // Controller value 0..127 onto the parameter's whole range, min + value * (max - min) / 127
 // rounded to the nearest byte (halves up): 0 gives min, 127 gives max.
 uint8_t ControllerByte(int32_t value, const ParameterSpec& param);

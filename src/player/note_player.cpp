@@ -24,19 +24,24 @@ uint8_t* GlobalByte(GlobalParams& g, int32_t index) {
   }
 }
 
+constexpr int32_t kPedalDown = 64;  // pedal values 64..127 hold the notes
+
 bool ValidNote(int32_t channel, int32_t key) {
   return channel >= 0 && channel < kMidiChannels && key >= 0 && key < kMidiNotes;
 }
 
 }  // namespace
 
-void NotePlayer::Init(const ParameterSpec* const* params, int32_t count, int32_t tickLength) {
+void NotePlayer::Init(const ParameterSpec* const* params, int32_t count, int32_t tickLength,
+                      bool levels) {
   for (int32_t i = 0; i < kPlayerParams; ++i) specs[i] = *params[i];
   trackCount = count < 1 ? 1 : (count > kPlayerTracks ? kPlayerTracks : count);
   samplesPerTick = tickLength;
   order = 0;
+  channelLevels = levels;
   stats = PlayerStats{};
-  for (PlayerTrack& s : state) s = PlayerTrack{TrackState::kFree, false, 0, 0, 0, 0};
+  for (PlayerTrack& s : state) s = PlayerTrack{TrackState::kFree, false, false, 0, 0, 0, 0};
+  for (Channel& c : channels) c = Channel{false, kDefaultVolume, kDefaultExpression};
   for (auto& channel : orphanOffs) {
     for (uint16_t& n : channel) n = 0;
   }
@@ -68,17 +73,28 @@ void NotePlayer::NoteOn(int32_t channel, int32_t key, int32_t velocity, int64_t 
     ++stats.skipped;
     return;
   }
-  const int32_t t = ChooseTrack();
-  PlayerTrack& s = state[t];
-  if (s.state != TrackState::kFree) {
-    ++stats.stolen;
-    // A held note's own off is still to come; an ending one has had it already.
-    if (s.state == TrackState::kHeld) ++orphanOffs[s.channel][s.key];
+  if (channelLevels) {
+    velocity = ChannelVelocity(velocity, channels[channel].volume, channels[channel].expression);
   }
+  // A note the pedal holds restarts where it sounds, unless its track already carries this
+  // tick's write (its own note-on), which the new one must not replace.
+  int32_t t = OldestHeld(channel, key, true);
+  if (t == kNoTrack || state[t].written) {
+    t = ChooseTrack();
+    const PlayerTrack& s = state[t];
+    if (s.state != TrackState::kFree) {
+      ++stats.stolen;
+      // A held note's own off is still to come; an ending one, or one the pedal holds, has
+      // had it already.
+      if (s.state == TrackState::kHeld && !s.sustained) ++orphanOffs[s.channel][s.key];
+    }
+  }
+  PlayerTrack& s = state[t];
   tracks[t] = TrackParams{note, VelocityByte(velocity, specs[kVelocityParam]),
                           DelayByte(offset, samplesPerTick, specs[kDelayParam])};
   s.state = TrackState::kHeld;
   s.written = true;
+  s.sustained = false;
   s.channel = static_cast<uint8_t>(channel);
   s.key = static_cast<uint8_t>(key);
   s.startOrder = ++order;
@@ -92,37 +108,53 @@ void NotePlayer::NoteOff(int32_t channel, int32_t key, int64_t offset) {
     --orphanOffs[channel][key];
     return;
   }
-  int32_t oldest = kNoTrack;
-  for (int32_t t = 0; t < trackCount; ++t) {
-    const PlayerTrack& s = state[t];
-    if (s.state != TrackState::kHeld || s.channel != channel || s.key != key) continue;
-    if (oldest == kNoTrack || s.startOrder < state[oldest].startOrder) oldest = t;
-  }
+  const int32_t oldest = OldestHeld(channel, key, false);
   if (oldest == kNoTrack) return;
-  if (state[oldest].written) {
-    // Its note-on is this tick's write; an off now would replace it and the note would never
-    // sound. It ends at the start of the next tick instead.
-    state[oldest].state = TrackState::kEnding;
+  if (channels[channel].pedal) {
+    state[oldest].sustained = true;
     return;
   }
-  WriteOff(oldest, offset);
+  EndNote(oldest, offset);
   NoteTrackUse();
 }
 
-void NotePlayer::ControlChange(int32_t controller, int32_t value) {
+void NotePlayer::ControlChange(int32_t channel, int32_t controller, int32_t value, int64_t offset) {
+  if (channel < 0 || channel >= kMidiChannels || value < 0 || value > kMidiDataMax) return;
+  Channel& c = channels[channel];
+  switch (controller) {
+    case kVolumeController: c.volume = static_cast<uint8_t>(value); return;
+    case kExpressionController: c.expression = static_cast<uint8_t>(value); return;
+    case kSustainController: {
+      const bool down = value >= kPedalDown;
+      if (c.pedal && !down) {
+        for (int32_t t = 0; t < trackCount; ++t) {
+          if (state[t].state == TrackState::kHeld && state[t].sustained && state[t].channel == channel) {
+            EndNote(t, offset);
+          }
+        }
+        NoteTrackUse();
+      }
+      c.pedal = down;
+      return;
+    }
+    case kAllSoundOffController:
+    case kAllNotesOffController:
+      for (int32_t t = 0; t < trackCount; ++t) {
+        if (state[t].state == TrackState::kHeld && state[t].channel == channel) EndNote(t, offset);
+      }
+      for (uint16_t& n : orphanOffs[channel]) n = 0;
+      NoteTrackUse();
+      return;
+    default: break;
+  }
   const int32_t index = controller - kFirstSoundController;
-  if (index < 0 || index >= kPlayerGlobals || value < 0 || value > kMidiDataMax) return;
+  if (index < 0 || index >= kPlayerGlobals) return;
   SetGlobal(index, ControllerByte(value, specs[index]));
 }
 
 void NotePlayer::ReleaseAll(int64_t offset) {
   for (int32_t t = 0; t < trackCount; ++t) {
-    if (state[t].state != TrackState::kHeld) continue;
-    if (state[t].written) {
-      state[t].state = TrackState::kEnding;
-    } else {
-      WriteOff(t, offset);
-    }
+    if (state[t].state == TrackState::kHeld) EndNote(t, offset);
   }
   for (auto& channel : orphanOffs) {
     for (uint16_t& n : channel) n = 0;
@@ -164,10 +196,34 @@ int32_t NotePlayer::ChooseTrack() const {
   return best;
 }
 
+int32_t NotePlayer::OldestHeld(int32_t channel, int32_t key, bool sustained) const {
+  int32_t oldest = kNoTrack;
+  for (int32_t t = 0; t < trackCount; ++t) {
+    const PlayerTrack& s = state[t];
+    if (s.state != TrackState::kHeld || s.sustained != sustained || s.channel != channel || s.key != key) {
+      continue;
+    }
+    if (oldest == kNoTrack || s.startOrder < state[oldest].startOrder) oldest = t;
+  }
+  return oldest;
+}
+
+void NotePlayer::EndNote(int32_t t, int64_t offset) {
+  state[t].sustained = false;
+  if (state[t].written) {
+    // Its note-on is this tick's write; an off now would replace it and the note would never
+    // sound. It ends at the start of the next tick instead.
+    state[t].state = TrackState::kEnding;
+    return;
+  }
+  WriteOff(t, offset);
+}
+
 void NotePlayer::WriteOff(int32_t t, int64_t offset) {
   tracks[t] = TrackParams{kNoteOff, kNoValue, DelayByte(offset, samplesPerTick, specs[kDelayParam])};
   state[t].state = TrackState::kFree;
   state[t].written = true;
+  state[t].sustained = false;
   state[t].freedOrder = ++order;
 }
 

@@ -13,6 +13,14 @@ constexpr int32_t kMidiChannels = 16;
 constexpr int32_t kMidiNotes = 128;
 // Sound controllers 70..75 drive the six global parameters in their order.
 constexpr int32_t kFirstSoundController = 70;
+constexpr int32_t kVolumeController = 7;
+constexpr int32_t kExpressionController = 11;
+constexpr int32_t kSustainController = 64;
+constexpr int32_t kAllSoundOffController = 120;
+constexpr int32_t kAllNotesOffController = 123;
+// General MIDI's channel volume and expression before a song sets them.
+constexpr uint8_t kDefaultVolume = 100;
+constexpr uint8_t kDefaultExpression = 127;
 
 struct PlayerStats {
   int64_t played;    // note-ons written to a track
@@ -30,6 +38,7 @@ enum class TrackState : uint8_t {
 struct PlayerTrack {
   TrackState state;
   bool written;        // carries a write in the current tick (a track takes one per tick)
+  bool sustained;      // held by the pedal: its note off came while the pedal was down
   uint8_t channel;     // the holder's MIDI channel and note
   uint8_t key;
   int64_t startOrder;  // event count when the held note started
@@ -41,8 +50,11 @@ struct PlayerTrack {
 // machine's blocks and call ApplyParameters.
 struct NotePlayer {
   // `params` is the info record's table: six global parameters, then Note, Velocity, Delay.
-  // Uses the first `trackCount` tracks (1..16).
-  void Init(const ParameterSpec* const* params, int32_t trackCount, int32_t samplesPerTick);
+  // Uses the first `trackCount` tracks (1..16). With `channelLevels`, each channel's volume
+  // and expression scale the velocity of its notes; without, those controllers are ignored
+  // (a plug-in leaves the level to its host).
+  void Init(const ParameterSpec* const* params, int32_t trackCount, int32_t samplesPerTick,
+            bool channelLevels = false);
 
   // Every block back to its no-value markers; note offs that waited for this tick written
   // at its start.
@@ -51,12 +63,17 @@ struct NotePlayer {
   // A global parameter's value for this tick (index 0..5), e.g. the starting settings.
   void SetGlobal(int32_t index, uint8_t value);
 
-  // Channel 0..15, key and velocity 0..127; velocity 0 is a note off.
+  // Channel 0..15, key and velocity 0..127; velocity 0 is a note off. A note the pedal
+  // holds, struck again, restarts on its own track.
   void NoteOn(int32_t channel, int32_t key, int32_t velocity, int64_t offset);
+  // While the channel's pedal is down the note sounds on until the pedal is released.
   void NoteOff(int32_t channel, int32_t key, int64_t offset);
-  // Controllers 70..75 set the global parameters, scaled onto each one's range; the last
+  // On `channel` (0..15): the sustain pedal (64: 64..127 down, 0..63 up, which ends the notes
+  // it held), volume (7) and expression (11) for later note-ons, all sound off and all notes
+  // off (120, 123: the channel's notes end, each fading with its release). On any channel,
+  // controllers 70..75 set the global parameters, scaled onto each one's range; the last
   // value within a tick wins. Other controllers are ignored.
-  void ControlChange(int32_t controller, int32_t value);
+  void ControlChange(int32_t channel, int32_t controller, int32_t value, int64_t offset);
   // Note off for every held note, as at the end of a song.
   void ReleaseAll(int64_t offset);
 
@@ -74,12 +91,23 @@ struct NotePlayer {
   int32_t trackCount;
   int32_t samplesPerTick;
   int64_t order;
+  bool channelLevels;
+  struct Channel {
+    bool pedal;          // sustain pedal down
+    uint8_t volume;      // controller 7
+    uint8_t expression;  // controller 11
+  } channels[kMidiChannels];
   // Note offs still due from notes that were stolen, per channel and key: the next off of
   // that key belongs to the stolen note (offs end the oldest note of their key first).
   uint16_t orphanOffs[kMidiChannels][kMidiNotes];
 
  private:
   int32_t ChooseTrack() const;
+  // The held note of channel and key that started first, among those the pedal does (or does
+  // not) hold; -1 when there is none.
+  int32_t OldestHeld(int32_t channel, int32_t key, bool sustained) const;
+  // Ends a held note: at `offset`, or at the next tick when its note-on is this tick's write.
+  void EndNote(int32_t t, int64_t offset);
   void WriteOff(int32_t t, int64_t offset);
   void NoteTrackUse();
 };

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "song/write_log.h"
+
 namespace {
 
 constexpr uint8_t kNoteOffStatus = 0x80;
@@ -51,7 +53,7 @@ void PlayTick(const Timeline& line, size_t& next, int64_t tick, int32_t samplesP
     switch (e.status & 0xF0) {
       case kNoteOnStatus: player.NoteOn(channel, e.data1, e.data2, offset); break;
       case kNoteOffStatus: player.NoteOff(channel, e.data1, offset); break;
-      case kControllerStatus: player.ControlChange(e.data1, e.data2); break;
+      case kControllerStatus: player.ControlChange(channel, e.data1, e.data2, offset); break;
       default: break;
     }
   }
@@ -62,31 +64,6 @@ void StartTick(NotePlayer& player, int64_t tick, const RenderSettings& settings)
   player.BeginTick();
   if (tick == 0) {
     for (int32_t i = 0; i < kPlayerGlobals; ++i) player.SetGlobal(i, settings.globals[i]);
-  }
-}
-
-const char* const kSemitoneNames[] = {"C-", "C#", "D-", "D#", "E-", "F-",
-                                      "F#", "G-", "G#", "A-", "A#", "B-"};
-
-void LogWrites(FILE* log, const NotePlayer& player, int64_t tick, int32_t tracks,
-               const RenderSettings& settings) {
-  for (int32_t t = 0; t < tracks; ++t) {
-    const TrackParams& p = player.tracks[t];
-    if (p.note == kNoNote) continue;
-    // The moment the Delay asks for; the machine starts the note on the next 8-frame edge.
-    const double frames = static_cast<double>(tick) * settings.samplesPerTick +
-                          (p.delay == kNoValue ? 0.0 : p.delay * settings.samplesPerTick / 128.0);
-    std::fprintf(log, "%10.4f s  tick %6lld  track %2d  ", frames / settings.rate,
-                 static_cast<long long>(tick), t);
-    if (p.note == kNoteOff) {
-      std::fprintf(log, "off            ");
-    } else {
-      const int32_t semitone = (p.note & 15) - 1;
-      std::fprintf(log, "note %s%d 0x%02X  ", semitone >= 0 && semitone < 12 ? kSemitoneNames[semitone] : "?-",
-                   p.note >> 4, p.note);
-    }
-    if (p.velocity != kNoValue) std::fprintf(log, "velocity %3d  ", p.velocity);
-    std::fprintf(log, "delay %3d\n", p.delay == kNoValue ? 0 : p.delay);
   }
 }
 
@@ -101,7 +78,7 @@ int32_t TracksNeeded(const Song& song, const RenderSettings& settings,
                      const volatile int* stop) {
   const Timeline line = Place(song, settings.rate);
   NotePlayer player;
-  player.Init(params, kPlayerTracks, settings.samplesPerTick);
+  player.Init(params, kPlayerTracks, settings.samplesPerTick, true);
   size_t next = 0;
   const int64_t endTick = line.endFrame / settings.samplesPerTick;
   const int64_t lastTick = endTick + 1;
@@ -137,7 +114,7 @@ RenderOutcome RenderSong(const Song& song, const RenderSettings& settings,
   machine->SetTrackCount(tracks);
 
   NotePlayer player;
-  player.Init(params, tracks, settings.samplesPerTick);
+  player.Init(params, tracks, settings.samplesPerTick, true);
   size_t next = 0;
   float buffer[kHostBlockFrames];
   int64_t position = 0;
@@ -148,7 +125,10 @@ RenderOutcome RenderSong(const Song& song, const RenderSettings& settings,
     // Every block, the unused tracks' too, carries this tick's values or its markers.
     const int32_t blocks = settings.trackBlocks < kPlayerTracks ? settings.trackBlocks : kPlayerTracks;
     for (int32_t t = 0; t < blocks; ++t) machine->trackParams[t] = player.tracks[t];
-    if (settings.writeLog != nullptr) LogWrites(settings.writeLog, player, tick, tracks, settings);
+    if (settings.writeLog != nullptr) {
+      std::fputs(WriteLogLines(player.tracks, tracks, tick, settings.samplesPerTick, settings.rate).c_str(),
+                 settings.writeLog);
+    }
     machine->ApplyParameters();
 
     for (int32_t done = 0; done < settings.samplesPerTick;) {

@@ -58,6 +58,27 @@ TEST(MidiMapping, Velocities) {
   }
 }
 
+// v * (volume / 127) * (expression / 127), rounded (127^2 is odd, so no value falls on a half),
+// never below 1.
+TEST(MidiMapping, ChannelVelocities) {
+  const struct {
+    int32_t velocity, volume, expression, result;
+  } rows[] = {
+      {127, 127, 127, 127},  // full level: unchanged
+      {127, 100, 127, 100},  // General MIDI's default volume
+      {100, 100, 127, 79},   // 78.74
+      {64, 127, 64, 32},     // 32.25
+      {1, 127, 127, 1},
+      {1, 1, 1, 1},          // 0.00006: the floor of 1
+      {127, 0, 127, 1},      // volume 0 still sounds, at the lowest velocity
+      {90, 90, 90, 45},      // 45.20
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(ChannelVelocity(r.velocity, r.volume, r.expression), r.result)
+        << r.velocity << " at volume " << r.volume << ", expression " << r.expression;
+  }
+}
+
 TEST(MidiMapping, DelaysFromPositionsInATick) {
   // 5760 frames per tick (48000 Hz, 125 BPM, 4 ticks per beat): one Delay step is 45 frames.
   const struct {

@@ -1,8 +1,10 @@
-// Timed notes to track writes: allocation, stealing, note offs, delays, controllers.
+// Timed notes to track writes: allocation, stealing, note offs, delays, controllers, the
+// sustain pedal, channel volume and expression, and the channel stops.
 #include "player/note_player.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "machine/param_table.h"
@@ -15,9 +17,9 @@ constexpr int32_t kTick = 5760;  // frames per tick; one Delay step is 45 frames
 
 class NotePlayerTest : public ::testing::Test {
  protected:
-  void Start(int32_t tracks) {
+  void Start(int32_t tracks, bool channelLevels = false) {
     for (int32_t i = 0; i < kParamCount; ++i) table[i] = &kParamSpecs[i];
-    player.Init(table, tracks, kTick);
+    player.Init(table, tracks, kTick, channelLevels);
   }
   // Tracks that carry a note byte this tick.
   std::vector<int32_t> Written() const {
@@ -36,7 +38,7 @@ class NotePlayerTest : public ::testing::Test {
 TEST_F(NotePlayerTest, ATickStartsWithEveryMarker) {
   Start(16);
   player.NoteOn(0, 60, 100, 0);
-  player.ControlChange(70, 5);
+  player.ControlChange(0, 70, 5, 0);
   player.BeginTick();
   EXPECT_TRUE(Written().empty());
   for (const TrackParams& p : player.tracks) {
@@ -192,13 +194,13 @@ TEST_F(NotePlayerTest, NotesOutsideTheRangeAreSkippedAndCounted) {
 
 TEST_F(NotePlayerTest, SoundControllersSetTheGlobalParameters) {
   Start(16);
-  player.ControlChange(70, 127);  // Waveform 0..128
-  player.ControlChange(72, 0);    // Lowpass 2..129
-  player.ControlChange(73, 10);   // Shape 1..128: 1 + 10 * 127/127
-  player.ControlChange(75, 20);
-  player.ControlChange(75, 30);   // the last value in a tick wins
-  player.ControlChange(76, 99);   // not one of the six
-  player.ControlChange(69, 99);
+  player.ControlChange(0, 70, 127, 0);  // Waveform 0..128
+  player.ControlChange(0, 72, 0, 0);    // Lowpass 2..129
+  player.ControlChange(0, 73, 10, 0);   // Shape 1..128: 1 + 10 * 127/127
+  player.ControlChange(0, 75, 20, 0);
+  player.ControlChange(0, 75, 30, 0);   // the last value in a tick wins
+  player.ControlChange(0, 76, 99, 0);   // not one of the six
+  player.ControlChange(0, 69, 99, 0);
   const GlobalParams& g = player.global;
   EXPECT_EQ(g.waveform, 128);
   EXPECT_EQ(g.strength, kNoValue);
@@ -206,6 +208,189 @@ TEST_F(NotePlayerTest, SoundControllersSetTheGlobalParameters) {
   EXPECT_EQ(g.shape, 11);
   EXPECT_EQ(g.decay, kNoValue);
   EXPECT_EQ(g.release, 30);
+}
+
+// Scripted ticks for the pedal and the channel stops: each tick's events, then the writes it
+// must carry (track, note byte, Delay), and nothing else.
+struct Event {
+  char kind;  // 'n' note on (velocity 100), 'f' note off, 'c' controller
+  int32_t channel;
+  int32_t number;  // key or controller
+  int32_t value;   // controller value
+  int64_t offset;
+};
+struct Write {
+  int32_t track;
+  uint8_t note;
+  uint8_t delay;
+};
+struct Tick {
+  std::vector<Event> events;
+  std::vector<Write> writes;
+};
+struct Scenario {
+  const char* why;
+  int32_t tracks;
+  std::vector<Tick> ticks;
+  int64_t stolen;
+};
+
+Event On(int32_t key, int32_t channel = 0) { return {'n', channel, key, 0, 0}; }
+Event Off(int32_t key, int32_t channel = 0, int64_t offset = 0) { return {'f', channel, key, 0, offset}; }
+Event Cc(int32_t controller, int32_t value, int32_t channel = 0, int64_t offset = 0) {
+  return {'c', channel, controller, value, offset};
+}
+constexpr int32_t kPedal = 64;
+// Note bytes: MIDI 60 = 0x51, 62 = 0x53, 64 = 0x55. An offset of 450 frames is Delay 10.
+
+void PlayScenario(NotePlayer& player, const Scenario& sc) {
+  for (size_t i = 0; i < sc.ticks.size(); ++i) {
+    SCOPED_TRACE("tick " + std::to_string(i));
+    if (i > 0) player.BeginTick();
+    for (const Event& e : sc.ticks[i].events) {
+      if (e.kind == 'n') player.NoteOn(e.channel, e.number, 100, e.offset);
+      if (e.kind == 'f') player.NoteOff(e.channel, e.number, e.offset);
+      if (e.kind == 'c') player.ControlChange(e.channel, e.number, e.value, e.offset);
+    }
+    std::vector<Write> got;
+    for (int32_t t = 0; t < kPlayerTracks; ++t) {
+      const TrackParams& p = player.tracks[t];
+      if (p.note != kNoNote) got.push_back({t, p.note, p.delay});
+    }
+    ASSERT_EQ(got.size(), sc.ticks[i].writes.size());
+    for (size_t w = 0; w < got.size(); ++w) {
+      EXPECT_EQ(got[w].track, sc.ticks[i].writes[w].track);
+      EXPECT_EQ(got[w].note, sc.ticks[i].writes[w].note);
+      EXPECT_EQ(got[w].delay, sc.ticks[i].writes[w].delay);
+    }
+  }
+  EXPECT_EQ(player.stats.stolen, sc.stolen);
+}
+
+TEST_F(NotePlayerTest, TheSustainPedalHoldsNotesUntilItIsReleased) {
+  const Scenario scenarios[] = {
+      {"a note off while the pedal is down waits for the pedal to go up",
+       16,
+       {{{Cc(kPedal, 127), On(60)}, {{0, 0x51, 0}}},
+        {{Off(60)}, {}},
+        {{Cc(kPedal, 0, 0, 450)}, {{0, kNoteOff, 10}}}},
+       0},
+      {"64 is down, 63 is up",
+       16,
+       {{{Cc(kPedal, 64), On(60)}, {{0, 0x51, 0}}},
+        {{Off(60)}, {}},
+        {{Cc(kPedal, 63)}, {{0, kNoteOff, 0}}}},
+       0},
+      {"a note the pedal holds, struck again, restarts on its own track; its key is then down",
+       16,
+       {{{Cc(kPedal, 127), On(60), On(64)}, {{0, 0x51, 0}, {1, 0x55, 0}}},
+        {{Off(60), Off(64)}, {}},
+        {{On(60)}, {{0, 0x51, 0}}},
+        {{Cc(kPedal, 0)}, {{1, kNoteOff, 0}}},
+        {{Off(60)}, {{0, kNoteOff, 0}}}},
+       0},
+      {"a note still held by its key is not ended by the pedal going up",
+       16,
+       {{{Cc(kPedal, 127), On(60)}, {{0, 0x51, 0}}},
+        {{Cc(kPedal, 0)}, {}},
+        {{Off(60)}, {{0, kNoteOff, 0}}}},
+       0},
+      {"the pedal of one channel holds only that channel's notes",
+       16,
+       {{{Cc(kPedal, 127, 1), On(60, 0), On(62, 1)}, {{0, 0x51, 0}, {1, 0x53, 0}}},
+        {{Off(60, 0), Off(62, 1)}, {{0, kNoteOff, 0}}},
+        {{Cc(kPedal, 0, 1)}, {{1, kNoteOff, 0}}}},
+       0},
+      {"a note the pedal holds, stolen, is owed no note off: the next off of its key is real",
+       1,
+       {{{Cc(kPedal, 127), On(60)}, {{0, 0x51, 0}}},
+        {{Off(60)}, {}},
+        {{On(62)}, {{0, 0x53, 0}}},
+        {{Cc(kPedal, 0), On(60)}, {{0, 0x51, 0}}},
+        {{Off(60)}, {{0, kNoteOff, 0}}}},
+       2},
+      {"the pedal going up in the tick of the note-on ends the note at the next tick",
+       16,
+       {{{Cc(kPedal, 127), On(60), Off(60), Cc(kPedal, 0)}, {{0, 0x51, 0}}},
+        {{}, {{0, kNoteOff, 0}}}},
+       0},
+  };
+  for (const Scenario& sc : scenarios) {
+    SCOPED_TRACE(sc.why);
+    Start(sc.tracks);
+    PlayScenario(player, sc);
+  }
+}
+
+// All sound off (120) and all notes off (123) end the notes of their channel only, those the
+// pedal holds among them; a note started in the same tick ends at the next.
+TEST_F(NotePlayerTest, AllNotesOffAndAllSoundOffStopTheirChannel) {
+  const Scenario scenarios[] = {
+      {"all notes off on channel 1 of two",
+       16,
+       {{{On(60, 0), On(62, 1), On(64, 0)}, {{0, 0x51, 0}, {1, 0x53, 0}, {2, 0x55, 0}}},
+        {{Cc(123, 0, 0, 450)}, {{0, kNoteOff, 10}, {2, kNoteOff, 10}}},
+        {{Cc(120, 0, 1)}, {{1, kNoteOff, 0}}}},
+       0},
+      {"all sound off ends a note the pedal holds",
+       16,
+       {{{Cc(kPedal, 127), On(60)}, {{0, 0x51, 0}}},
+        {{Off(60)}, {}},
+        {{Cc(120, 0)}, {{0, kNoteOff, 0}}},
+        {{Cc(kPedal, 0)}, {}}},
+       0},
+      {"a note started in the tick of the stop ends at the next tick",
+       16,
+       {{{On(60), Cc(123, 0)}, {{0, 0x51, 0}}},
+        {{}, {{0, kNoteOff, 0}}}},
+       0},
+  };
+  for (const Scenario& sc : scenarios) {
+    SCOPED_TRACE(sc.why);
+    Start(sc.tracks);
+    PlayScenario(player, sc);
+  }
+}
+
+// Volume and expression scale the velocity of later note-ons on their channel:
+// v * (volume / 127) * (expression / 127), rounded, then onto the machine's 1..128.
+TEST_F(NotePlayerTest, VolumeAndExpressionScaleLaterNotesOnTheirChannel) {
+  const struct {
+    const char* why;
+    bool channelLevels;
+    std::vector<Event> before;  // controllers sent before the note
+    int32_t channel;
+    int32_t velocity;
+    uint8_t velocityByte;
+  } rows[] = {
+      // 127 * 100/127 = 100, then 1 + 99 * 127/126 = 100.8: 101.
+      {"General MIDI's volume 100 until a song sets it", true, {}, 0, 127, 101},
+      // 127 * 127/127 * 127/127 = 127: full velocity.
+      {"volume 127 plays the velocity as it is", true, {Cc(7, 127)}, 0, 127, 128},
+      // 100 * 64/127 * 127/127 = 50.4: 50, then 1 + 49 * 127/126 = 50.4: 50.
+      {"volume 64", true, {Cc(7, 64)}, 0, 100, 50},
+      // 100 * 100/127 * 64/127 = 39.7: 40, then 1 + 39 * 127/126 = 40.3: 40.
+      {"expression 64 under the default volume", true, {Cc(11, 64)}, 0, 100, 40},
+      // 10 * 1/127 = 0.08: at least 1.
+      {"a level that would round to 0 plays at velocity 1", true, {Cc(7, 1)}, 0, 10, 1},
+      {"volume 0 too", true, {Cc(7, 0)}, 0, 127, 1},
+      // Channel 2 keeps the default: 127 * 100/127 = 100, as the first row.
+      {"another channel's volume leaves this one alone", true, {Cc(7, 10, 1)}, 2, 127, 101},
+      {"without channel levels the velocity is the note's own", false, {Cc(7, 10), Cc(11, 3)}, 0, 127, 128},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    Start(16, r.channelLevels);
+    for (const Event& e : r.before) player.ControlChange(e.channel, e.number, e.value, 0);
+    player.NoteOn(r.channel, 60, r.velocity, 0);
+    EXPECT_EQ(player.tracks[0].velocity, r.velocityByte);
+  }
+  // A change reaches only the notes after it.
+  Start(16, true);
+  player.ControlChange(0, 7, 127, 0);
+  player.NoteOn(0, 60, 127, 0);
+  player.ControlChange(0, 7, 64, 0);
+  EXPECT_EQ(player.tracks[0].velocity, 128);
 }
 
 TEST_F(NotePlayerTest, ReleaseAllEndsEveryHeldNote) {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,6 +107,111 @@ TEST(Song, TracksAreMergedByTime) {
   }
   EXPECT_EQ(load.song.events.front().data1, 60);
   EXPECT_EQ(load.song.events.back().data1, 72);
+}
+
+// Events at one time keep their track order and, within a track, their file order; a tempo
+// change in the last track times the notes of the first.
+TEST(Song, EventsAtOneTimeKeepTrackAndFileOrder) {
+  TrackBytes first;
+  first.NoteOn(0, 0, 60, 100).NoteOn(0, 0, 61, 100).NoteOff(2 * kPpqn, 0, 60).NoteOff(0, 0, 61).End();
+  TrackBytes second;
+  second.NoteOn(0, 1, 62, 100).NoteOff(2 * kPpqn, 1, 62).End();
+  TrackBytes tempo;
+  tempo.Tempo(kPpqn, kHalfSecondTempo * 2).End();  // 0.5 s for the first quarter, then 1 s each
+  const SongLoad load = ParseSong(MidiFile(1, kPpqn, {first, second, tempo}), kAllChannels);
+  ASSERT_EQ(load.problem, "");
+  const struct {
+    double seconds;
+    uint8_t status, key;
+  } expected[] = {{0.0, 0x90, 60}, {0.0, 0x90, 61}, {0.0, 0x91, 62},
+                  {1.5, 0x80, 60}, {1.5, 0x80, 61}, {1.5, 0x81, 62}};
+  ASSERT_EQ(load.song.events.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(load.song.events[i].seconds, expected[i].seconds);
+    EXPECT_EQ(load.song.events[i].status, expected[i].status);
+    EXPECT_EQ(load.song.events[i].data1, expected[i].key);
+  }
+  EXPECT_DOUBLE_EQ(load.song.lengthSeconds, 1.5);
+}
+
+// Loading time follows the file's size, not its track count: files of thousands of tracks,
+// each with its own tempo change, load in far less than a second (a reader that re-times every
+// event at each tempo change takes minutes over the first of them).
+TEST(Song, FilesOfManyTracksLoadQuickly) {
+  constexpr double kSecondsAllowed = 1.0;
+  struct Row {
+    const char* why;
+    int tracks;
+    int notesPerTrack;
+  };
+  const Row rows[] = {
+      {"2000 tracks of a tempo change and a note", 2000, 1},
+      {"1 MB: 20000 tracks of a tempo change and 4 notes", 20000, 4},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::vector<TrackBytes> tracks(static_cast<size_t>(r.tracks));
+    for (int t = 0; t < r.tracks; ++t) {
+      TrackBytes& b = tracks[static_cast<size_t>(t)];
+      b.Tempo(static_cast<uint32_t>(t % 7), kHalfSecondTempo + static_cast<uint32_t>(t));
+      for (int n = 0; n < r.notesPerTrack; ++n) b.NoteOn(0, t % 9, 60 + n, 100).NoteOff(96, t % 9, 60 + n);
+      b.End();
+    }
+    const std::vector<uint8_t> bytes = MidiFile(1, kPpqn, tracks);
+    const auto began = std::chrono::steady_clock::now();
+    const SongLoad load = ParseSong(bytes, kDefaultChannels);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    ASSERT_EQ(load.problem, "");
+    EXPECT_EQ(load.song.tracks, r.tracks);
+    EXPECT_EQ(load.song.notes, int64_t{r.tracks} * r.notesPerTrack);
+    EXPECT_LT(took, kSecondsAllowed) << bytes.size() << " bytes";
+  }
+}
+
+std::vector<uint8_t> CorpusFile(const char* name) {
+  std::ifstream f(std::string(VORNELLE_MIDI_CORPUS) + "/" + name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+// Files that once took a minute to load, or claimed a length nobody checked: each loads in
+// well under a second, with its length from the tempo map.
+TEST(Song, HostileSeedsLoadQuicklyWithTheirLength) {
+  struct Row {
+    const char* file;
+    int32_t tracks;
+    double lengthSeconds;
+  };
+  const Row rows[] = {
+      // 2000 tracks, each a tempo of 0.5 s a quarter and a note of 96 pulses at 480 a quarter.
+      {"tempo_change_in_2000_tracks.mid", 2000, 96.0 / 480 * 0.5},
+      // One pulse a quarter at the slowest tempo (2^24 - 1 us), a note of 2^28 - 1 pulses:
+      // (2^28 - 1)(2^24 - 1) us, about 142.7 years.
+      {"note_of_142_years.mid", 1, 4503599342.157825},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file);
+    const std::vector<uint8_t> bytes = CorpusFile(r.file);
+    ASSERT_FALSE(bytes.empty());
+    const auto began = std::chrono::steady_clock::now();
+    const SongLoad load = ParseSong(bytes, kDefaultChannels);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    ASSERT_EQ(load.problem, "");
+    EXPECT_EQ(load.song.tracks, r.tracks);
+    EXPECT_NEAR(load.song.lengthSeconds, r.lengthSeconds, 1e-6 * r.lengthSeconds);
+    EXPECT_LT(took, 1.0);
+  }
+}
+
+TEST(Song, AStopFlagEndsTheLoad) {
+  const volatile int stop = 1;
+  EXPECT_EQ(ParseSong(RichSong(), kDefaultChannels, &stop).problem, "interrupted");
+  const std::string path = ::testing::TempDir() + "song_stop_test.mid";
+  WriteBytes(path, RichSong());
+  EXPECT_EQ(LoadSong(path, kDefaultChannels, &stop).problem, "interrupted");
+  const volatile int go = 0;
+  EXPECT_EQ(LoadSong(path, kDefaultChannels, &go).problem, "");
+  std::remove(path.c_str());
 }
 
 struct BrokenRow {

@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
 
   if (!input.empty()) {
-    SongLoad load = LoadSong(input, channels);
+    SongLoad load = LoadSong(input, channels, &interrupted);
     if (!load.problem.empty()) return Fail(input + ": " + load.problem);
     const Song& song = load.song;
 
@@ -213,7 +213,8 @@ int main(int argc, char** argv) {
     settings.trackBlocks = library.Info()->maxTracks;
 
     PlayerStats planned{};
-    int32_t tracks = TracksNeeded(song, settings, params, planned);
+    int32_t tracks = TracksNeeded(song, settings, params, planned, &interrupted);
+    if (tracks == 0) return Fail(input + ": interrupted", kExitInterrupted);
     if (tracks > library.Info()->maxTracks) tracks = library.Info()->maxTracks;
     if (planned.played == 0) {
       return Fail(input + ": empty song: all " + std::to_string(planned.skipped) +
