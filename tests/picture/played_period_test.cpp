@@ -163,7 +163,7 @@ TEST(PlayedPeriod, LowpassIsHeldToTheGeneratorsDomain) {
 class RenderedNote : public MachineTest {
  protected:
   static constexpr int32_t kRate = 44100;
-  static constexpr uint8_t kNote = 0x4A;  // 220 Hz: harmonic 12 at 2640 Hz, where the output
+  static constexpr uint8_t kNote = 0x4A;  // 220 Hz: harmonic 24 at 5280 Hz, where the output
                                           // filters are flat to 0.1 dB, and 200 harmonics below
                                           // the voices' own Nyquist frequency
   static constexpr int32_t kSettle = 4096;    // frames skipped: attack and filters settle
@@ -204,8 +204,8 @@ class RenderedNote : public MachineTest {
 TEST_F(RenderedNote, HarmonicsMatchThePlayedPeriod) {
   // Levels relative to the strongest of the first kCompared harmonics, wherever that is, compared
   // where the period puts them above -40 dB (weaker ones are where aliases weigh).
-  constexpr int32_t kCompared = 12;
-  constexpr double kAudibleDb = -40.0;
+  constexpr int32_t kCompared = 24;
+  constexpr double kComparedAboveDb = -40.0;
   constexpr double kToleranceDb = 1.0;
   const int32_t rows[][4] = {
       {9, 56, 48, 40},   // the demo's settings
@@ -222,7 +222,7 @@ TEST_F(RenderedNote, HarmonicsMatchThePlayedPeriod) {
     int32_t compared = 0;
     for (int32_t h = 1; h <= kCompared; ++h) {
       const double expected = p->levelDb[h] - periodTop;
-      if (expected < kAudibleDb) continue;
+      if (expected < kComparedAboveDb) continue;
       ++compared;
       const double got = measured[h - 1] - measuredTop;
       worst = std::max(worst, std::fabs(got - expected));

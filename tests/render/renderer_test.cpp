@@ -334,6 +334,9 @@ TEST_F(RendererTest, BadInputsEndWithOneLineAndNoOutput) {
       {"output would replace the song", {goodSong, "-o", goodSong, "--format", "wav16"}, goodSong,
        "replace the song"},
       {"picture type", {goodSong, "-o", out, "--wave", Path("w.jpg")}, Path("w.jpg"), ".png or .svg"},
+      {"sheet type", {"--wave-sheet", Path("s.jpg")}, Path("s.jpg"), ".png or .svg"},
+      {"picture and sheet in one file", {"--wave", Path("w.png"), "--wave-sheet", Path("w.png")},
+       Path("w.png"), "same file"},
       {"no output named", {goodSong}, "-o", "name the audio file"},
   };
   const std::vector<std::string> before = Listing();
@@ -372,25 +375,54 @@ TEST_F(RendererTest, AFailedRunLeavesTheOldOutput) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"cut.mid", "good.mid", "out.wav"}));
 }
 
-TEST_F(RendererTest, TheWavePictureIsDrawn) {
-  const Outcome png = Render({"--wave", Path("w.png"), "--waveform", "9", "--strength", "56"});
-  ASSERT_EQ(png.status, 0) << png.err;
-  EXPECT_NE(png.out.find("Waveform 9, Strength 56, Lowpass 129"), std::string::npos) << png.out;
-  const std::string p = Slurp(Path("w.png"));
-  ASSERT_GT(p.size(), 24u);
-  EXPECT_EQ(p.substr(1, 3), "PNG");
-  // IHDR: width and height, big-endian, at bytes 16 and 20.
-  auto be32 = [&p](size_t at) {
-    return (uint32_t{static_cast<uint8_t>(p[at])} << 24) | (static_cast<uint8_t>(p[at + 1]) << 16) |
-           (static_cast<uint8_t>(p[at + 2]) << 8) | static_cast<uint8_t>(p[at + 3]);
+TEST_F(RendererTest, TheWavePicturesAreDrawn) {
+  // PNG width and height from the IHDR chunk, big-endian at bytes 16 and 20.
+  auto size = [this](const char* name) {
+    const std::string p = Slurp(Path(name));
+    auto be32 = [&p](size_t at) {
+      return (uint32_t{static_cast<uint8_t>(p[at])} << 24) |
+             (static_cast<uint8_t>(p[at + 1]) << 16) | (static_cast<uint8_t>(p[at + 2]) << 8) |
+             static_cast<uint8_t>(p[at + 3]);
+    };
+    if (p.size() < 24 || p.substr(1, 3) != "PNG") return std::make_pair(0u, 0u);
+    return std::make_pair(be32(16), be32(20));
   };
-  EXPECT_EQ(be32(16), 960u);
-  EXPECT_EQ(be32(20), 640u);
+
+  // Titles from the machine's own texts, the settings' four values in them.
+  const Outcome both = Render({"--wave", Path("w.png"), "--wave-sheet", Path("s.png"),
+                               "--waveform", "9", "--strength", "56", "--lowpass", "48",
+                               "--shape", "40"});
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_NE(both.out.find(Path("w.png") + ": Waveform 9 \u00b7 Strength 56 \u00b7 Lowpass 47 bins "
+                          "\u00b7 Shape 1.25; strongest harmonic"),
+            std::string::npos)
+      << both.out;
+  EXPECT_NE(both.out.find(Path("s.png") +
+                          ": every Waveform at Strength 56 \u00b7 Lowpass 47 bins \u00b7 Shape 1.25"),
+            std::string::npos)
+      << both.out;
+  EXPECT_EQ(size("w.png"), std::make_pair(960u, 1000u));
+  EXPECT_EQ(size("s.png"), std::make_pair(1318u, 1318u));  // 10 columns, 13 rows of waves
 
   const Outcome svg = Render({"--wave", Path("w.svg")});
   ASSERT_EQ(svg.status, 0) << svg.err;
   EXPECT_NE(Slurp(Path("w.svg")).find("<svg"), std::string::npos);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"w.png", "w.svg"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"s.png", "w.png", "w.svg"}));
+
+  // Each Shape plays its own period: the strongest harmonic and the share of the energy above
+  // the table's last harmonic, which the picture states, differ for Shape 1, 16, 32 and 128.
+  std::vector<std::string> summaries;
+  for (const char* shape : {"1", "16", "32", "128"}) {
+    const Outcome r = Render({"--wave", Path("shape.svg"), "--waveform", "9", "--strength", "56",
+                              "--lowpass", "48", "--shape", shape});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t at = r.out.find("strongest harmonic");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    summaries.push_back(r.out.substr(at));
+  }
+  std::sort(summaries.begin(), summaries.end());
+  EXPECT_EQ(std::unique(summaries.begin(), summaries.end()), summaries.end())
+      << summaries[0] << summaries[1] << summaries[2] << summaries[3];
 }
 
 // A MIDI file written by another program (abc2midi, from a tune in ABC notation), with a

@@ -85,11 +85,20 @@ std::string Decibels(double peak) {
   return s;
 }
 
-int DrawWave(const std::string& path, const uint8_t* start) {
-  const std::string problem = DrawWavePicture(path, start[0], start[1], start[2]);
+// The wave picture and the sheet, those of the two that are asked for, with the machine's texts.
+int DrawWave(const std::string& path, const std::string& sheetPath, const MachineLibrary& library,
+             const uint8_t* start, int32_t rate) {
+  WaveSettings settings;
+  std::string summary;
+  std::string problem = DescribeWave(library, start, rate, settings);
+  if (problem.empty() && !path.empty()) problem = DrawWavePicture(path, settings, summary);
+  if (problem.empty() && !sheetPath.empty()) problem = DrawWaveSheet(sheetPath, settings);
   if (!problem.empty()) return Fail(problem);
-  std::printf("%s: Waveform %d, Strength %d, Lowpass %d\n", path.c_str(), start[0], start[1],
-              start[2]);
+  const std::string title = WaveTitle(settings);
+  if (!path.empty()) std::printf("%s: %s; %s\n", path.c_str(), title.c_str(), summary.c_str());
+  if (!sheetPath.empty()) {
+    std::printf("%s: every Waveform at %s\n", sheetPath.c_str(), WaveTitle(settings, 1).c_str());
+  }
   return 0;
 }
 
@@ -103,6 +112,7 @@ int main(int argc, char** argv) {
   std::string output;
   std::string formatName;
   std::string wavePath;
+  std::string sheetPath;
   std::string libraryPath;
   std::string channelList;
   int32_t rate = 44100;
@@ -135,7 +145,11 @@ int main(int argc, char** argv) {
     globalOptions[i] = app.add_option(std::string("--") + kGlobalNames[i], globals[i],
                                       "Starting value (range and default from the machine)");
   }
-  app.add_option("--wave", wavePath, "Draw the wave of Waveform, Strength and Lowpass: .png or .svg");
+  app.add_option("--wave", wavePath,
+                 "Draw the table, the played period and its harmonics for Waveform, Strength, "
+                 "Lowpass and Shape: .png or .svg");
+  app.add_option("--wave-sheet", sheetPath,
+                 "Draw the played period of every Waveform at Strength, Lowpass and Shape: .png or .svg");
   app.add_option("--library", libraryPath, "Machine library (default: beside this program)");
   app.add_flag("-v,--verbose", verbose, "List every track write on standard output");
   try {
@@ -147,7 +161,9 @@ int main(int argc, char** argv) {
   }
   for (int32_t i = 0; i < kPlayerGlobals; ++i) globalGiven[i] = globalOptions[i]->count() > 0;
 
-  if (input.empty() && wavePath.empty()) return Fail("nothing to do: name a MIDI file or --wave FILE", kExitUsage);
+  if (input.empty() && wavePath.empty() && sheetPath.empty()) {
+    return Fail("nothing to do: name a MIDI file, --wave FILE or --wave-sheet FILE", kExitUsage);
+  }
   if (!input.empty() && output.empty()) return Fail("name the audio file to write with -o FILE", kExitUsage);
   if (input.empty() && !output.empty()) return Fail("-o needs a MIDI file to play", kExitUsage);
   if (rate < kMinRate || rate > kMaxRate) {
@@ -177,6 +193,12 @@ int main(int argc, char** argv) {
   }
   if (!wavePath.empty() && !IsPictureName(wavePath)) {
     return Fail(wavePath + ": the wave picture must be a .png or .svg file", kExitUsage);
+  }
+  if (!sheetPath.empty() && !IsPictureName(sheetPath)) {
+    return Fail(sheetPath + ": the wave sheet must be a .png or .svg file", kExitUsage);
+  }
+  if (!sheetPath.empty() && (sheetPath == wavePath || SameFile(sheetPath, wavePath))) {
+    return Fail(sheetPath + ": the wave picture and the sheet would be the same file", kExitUsage);
   }
 
   MachineLibrary library;
@@ -225,7 +247,10 @@ int main(int argc, char** argv) {
     problem = writer.Open(output, format, rate, gainDb);
     if (!problem.empty()) return Fail(problem);
     // The picture is quick: drawn once both files are known to be writable, before the render.
-    if (!wavePath.empty() && DrawWave(wavePath, start) != 0) return kExitProblem;
+    if ((!wavePath.empty() || !sheetPath.empty()) &&
+        DrawWave(wavePath, sheetPath, library, start, rate) != 0) {
+      return kExitProblem;
+    }
     MachineBase* machine = library.Create();
     if (machine == nullptr) return Fail(libraryPath + ": the machine could not be created (out of memory)");
 
@@ -259,6 +284,6 @@ int main(int argc, char** argv) {
         elapsed > 0.0 ? seconds / elapsed : 0.0);
   }
 
-  if (input.empty()) return DrawWave(wavePath, start);
+  if (input.empty()) return DrawWave(wavePath, sheetPath, library, start, rate);
   return 0;
 }
