@@ -34,6 +34,10 @@ void LiveSynth::NoteOn(int32_t key, int32_t velocity) { player.NoteOn(0, key, ve
 
 void LiveSynth::NoteOff(int32_t key) { player.NoteOff(0, key, 0); }
 
+void LiveSynth::Controller(int32_t controller, int32_t value) {
+  player.ControlChange(0, controller, value, 0);
+}
+
 // The writes gathered so far reach the machine first, so the note offs replace the notes
 // among them.
 void LiveSynth::StopAll() {

@@ -26,6 +26,9 @@ struct LiveSynth {
   // MIDI key and velocity 0..127 on channel 0; velocity 0 is a note off.
   void NoteOn(int32_t key, int32_t velocity);
   void NoteOff(int32_t key);
+  // A controller (0..127) as the note player takes it on channel 0: the sustain pedal (64),
+  // all sound off and all notes off (120, 123), and 70..75 onto the six parameters.
+  void Controller(int32_t controller, int32_t value);
   // Every note ends with its release, as the host's stop button does.
   void StopAll();
 

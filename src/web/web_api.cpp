@@ -90,6 +90,10 @@ void vornelle_note_on(LiveSynth* synth, int32_t key, int32_t velocity) {
 
 void vornelle_note_off(LiveSynth* synth, int32_t key) { synth->NoteOff(key); }
 
+void vornelle_controller(LiveSynth* synth, int32_t controller, int32_t value) {
+  synth->Controller(controller, value);
+}
+
 void vornelle_stop_all(LiveSynth* synth) { synth->StopAll(); }
 
 int32_t vornelle_render(LiveSynth* synth, int32_t frames) { return synth->Render(frames) ? 1 : 0; }

@@ -33,6 +33,7 @@ WEB_EXPORT("vornelle_destroy") void vornelle_destroy(LiveSynth* synth);
 WEB_EXPORT("vornelle_set_param") void vornelle_set_param(LiveSynth* synth, int32_t index, int32_t value);
 WEB_EXPORT("vornelle_note_on") void vornelle_note_on(LiveSynth* synth, int32_t key, int32_t velocity);
 WEB_EXPORT("vornelle_note_off") void vornelle_note_off(LiveSynth* synth, int32_t key);
+WEB_EXPORT("vornelle_controller") void vornelle_controller(LiveSynth* synth, int32_t controller, int32_t value);
 WEB_EXPORT("vornelle_stop_all") void vornelle_stop_all(LiveSynth* synth);
 // Renders `frames` (1..vornelle_max_frames()) into the buffer vornelle_output names; returns 1
 // when any voice sounded.

@@ -96,6 +96,8 @@ int RunScenarios(const char* path) {
       vornelle_note_on(synth, a, b);
     } else if (command == "off") {
       vornelle_note_off(synth, a);
+    } else if (command == "cc" && (words >> b)) {
+      vornelle_controller(synth, a, b);
     } else if (command == "stop") {
       vornelle_stop_all(synth);
     } else if (command == "render") {

@@ -185,8 +185,8 @@ async function main() {
     setUpMidiInput($('midi-status'), {
       noteOn: (note, velocity) => audio.send({ type: 'noteOn', note, velocity }),
       noteOff: (note) => audio.send({ type: 'noteOff', note }),
-      controller: (index, value) => setValue(index, engine.controllerValue(index, value)),
-      stopAll: () => audio.send({ type: 'stopAll' }),
+      param: (index, value) => setValue(index, engine.controllerValue(index, value)),
+      controller: (controller, value) => audio.send({ type: 'controller', controller, value }),
     });
   };
   const start = () => audio.start().catch((error) => showMessage(`The sound could not start: ${error.message}`));

@@ -86,6 +86,12 @@ export class Synth {
     this.exports.vornelle_note_off(this.handle, key);
   }
 
+  // A MIDI controller as the note player takes it: 64 the sustain pedal, 120 and 123 end the
+  // notes, 70..75 the six parameters.
+  controller(controller, value) {
+    this.exports.vornelle_controller(this.handle, controller, value);
+  }
+
   stopAll() {
     this.exports.vornelle_stop_all(this.handle);
   }

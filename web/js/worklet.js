@@ -25,6 +25,9 @@ class VornelleProcessor extends AudioWorkletProcessor {
       case 'noteOff':
         this.synth.noteOff(message.note);
         break;
+      case 'controller':
+        this.synth.controller(message.controller, message.value);
+        break;
       case 'stopAll':
         this.synth.stopAll();
         break;

@@ -36,6 +36,7 @@ function runScenarios(text) {
     } else if (command === 'param') current.synth.setParam(a, b);
     else if (command === 'on') current.synth.noteOn(a, b);
     else if (command === 'off') current.synth.noteOff(a);
+    else if (command === 'cc') current.synth.controller(a, b);
     else if (command === 'stop') current.synth.stopAll();
     else if (command === 'render') {
       for (let i = 0; i < (args.length > 1 ? b : 1); ++i) {
@@ -153,4 +154,29 @@ test('without a length, renderNotes goes on while the machine sounds, up to the 
   assert.ok(peak(quick.subarray(-128)) < 0.01 * peak(quick.subarray(0, 4410)), 'and ends nearly silent');
   const slow = renderNotes(engine, note, { release: 127, tail: 1 });
   assert.equal(slow.length, 4410 + 44100, 'a slow release is cut at the tail');
+});
+
+test('the sustain pedal holds a live note past its off until the pedal goes up', () => {
+  const peakAfterOff = (pedal) => {
+    const synth = engine.createSynth(44100);
+    synth.setParam(5, 0); // the quickest release: a note let go is silent within a few ms
+    if (pedal) synth.controller(64, 127);
+    synth.noteOn(57, 127);
+    for (let i = 0; i < 20; ++i) synth.render(128);
+    synth.noteOff(57);
+    for (let i = 0; i < 40; ++i) synth.render(128); // 116 ms
+    synth.render(128);
+    let peak = Math.max(...synth.output.subarray(0, 128).map(Math.abs));
+    synth.controller(64, 0);
+    for (let i = 0; i < 40; ++i) synth.render(128);
+    synth.render(128);
+    const released = Math.max(...synth.output.subarray(0, 128).map(Math.abs));
+    synth.destroy();
+    return [peak, released];
+  };
+  const [free] = peakAfterOff(false);
+  const [held, released] = peakAfterOff(true);
+  assert.ok(free < 1, `without the pedal the note has ended (${free})`);
+  assert.ok(held > 1000, `with it the note sounds on (${held})`);
+  assert.ok(released < 1, `until the pedal goes up (${released})`);
 });
