@@ -100,7 +100,7 @@ export function setUpKeyboard(container, octaveLabel, buttons, play) {
   }
 
   window.addEventListener('keydown', (event) => {
-    if (event.ctrlKey || event.metaKey || event.altKey || event.target.closest?.('input, select')) return;
+    if (event.ctrlKey || event.metaKey || event.altKey || event.target.closest?.('select, input:not([type=range])')) return;
     if (event.code === kOctaveDown || event.code === kOctaveUp) {
       shift(event.code === kOctaveUp ? 1 : -1);
       event.preventDefault();
