@@ -223,6 +223,7 @@ async function main() {
     const options = songOptions();
     try {
       const samples = await renderSong(bytes, options, (done) => (progress.value = done));
+      stopSong();
       song = { name, samples, rate: options.rate };
       const seconds = samples.length / options.rate;
       status.textContent = `${name}: ${seconds.toFixed(1)} s`;
@@ -240,27 +241,29 @@ async function main() {
       progress.hidden = true;
     }
   }
+  function stopSong() {
+    playing?.stop();
+    playing = null;
+    $('song-play').textContent = 'Play';
+  }
   async function playSong() {
+    stopSong();
     if (!song) return;
     await start();
-    if (playing) {
-      playing.stop();
-      return;
-    }
     const context = audio.context;
     const buffer = context.createBuffer(1, song.samples.length, song.rate);
     buffer.copyToChannel(song.samples, 0);
     playing = context.createBufferSource();
     playing.buffer = buffer;
     playing.connect(audio.analyser);
-    playing.onended = () => {
-      playing = null;
-      $('song-play').textContent = 'Play';
+    const source = playing;
+    source.onended = () => {
+      if (playing === source) stopSong();
     };
-    playing.start();
+    source.start();
     $('song-play').textContent = 'Stop';
   }
-  $('song-play').addEventListener('click', playSong);
+  $('song-play').addEventListener('click', () => (playing ? stopSong() : playSong()));
   const openFile = async (file) => openSong(file.name, new Uint8Array(await file.arrayBuffer()));
   $('song-file').addEventListener('change', () => {
     const file = $('song-file').files[0];
@@ -293,7 +296,10 @@ async function main() {
   return {
     params: () => params.map((p) => ({ ...p, value: values[p.index], text: texts[p.index].textContent })),
     presets: () => presets.map((p) => ({ ...p })),
-    setParam: (name, value) => setValue(paramIndex(name), value),
+    setParam: (name, value) => {
+      if (!Number.isFinite(value)) throw new RangeError(`${name}: ${value} is not a number`);
+      setValue(paramIndex(name), value);
+    },
     noteOn: (note, velocity = kKeyboardVelocity) => play.noteOn(note, velocity),
     noteOff: (note) => play.noteOff(note),
     stopAll: () => audio.send({ type: 'stopAll' }),

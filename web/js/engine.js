@@ -9,7 +9,7 @@ function readText(memory, pointer) {
   if (pointer === 0) return null;
   const bytes = new Uint8Array(memory.buffer);
   let text = '';
-  for (let i = pointer >>> 0; bytes[i] !== 0; ++i) text += String.fromCharCode(bytes[i]);
+  for (let i = pointer >>> 0; i < bytes.length && bytes[i] !== 0; ++i) text += String.fromCharCode(bytes[i]);
   return text;
 }
 

@@ -1,5 +1,6 @@
 // A small format-1 MIDI file for the tests, written byte by byte: a tempo map in its first
-// track (four tempos), notes and a sound controller on channel 1, and notes on channel 10.
+// track (four tempos), notes, a sound controller, the pedal and the volume on channel 1, and
+// notes on channel 10.
 import { writeFileSync } from 'node:fs';
 
 const kDivision = 480; // pulses per quarter note
@@ -32,7 +33,9 @@ export function midiFile(path) {
     const at = i * 240;
     melody.push([at, 0x90, 48 + ((i * 5) % 24), 60 + i * 5], [at + 200, 0x80, 48 + ((i * 5) % 24), 0]);
   }
-  melody.splice(8, 0, [960, 0xb0, 73, 100]); // Shape moves a third of the way in
+  // Shape moves a third of the way in, the pedal holds the middle notes, the volume drops.
+  melody.push([960, 0xb0, 73, 100], [1190, 0xb0, 64, 127], [1700, 0xb0, 64, 0], [1700, 0xb0, 7, 70]);
+  melody.sort((a, b) => a[0] - b[0]); // stable: events at one pulse keep their order
   const drums = [];
   for (let i = 0; i < 8; ++i) drums.push([i * 360 + 10, 0x99, 36 + i, 100], [i * 360 + 100, 0x89, 36 + i, 0]);
   const header = [0x4d, 0x54, 0x68, 0x64, ...u32(6), 0, 1, 0, 3, kDivision >> 8, kDivision & 0xff];
