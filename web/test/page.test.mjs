@@ -148,7 +148,22 @@ test('a key on the computer keyboard sounds, and fades after its release', { ski
   assert.ok(await page.locator('#start').isHidden(), 'the key press started the sound');
   await page.keyboard.up('KeyZ');
   await waitForLevel(page, () => window.vornelle.level() < 1e-4, 5000);
+  // Headless Chromium offers no MIDI device (or refuses): the page says so and plays on.
+  assert.match(await page.locator('#midi-status').textContent(), /^MIDI input: (not allowed|not offered|no device)/);
   assert.deepEqual(problems, []);
+});
+
+test('a key of the on-screen keyboard sounds under the mouse, and fades after it', { skip }, async () => {
+  const { page } = session;
+  const key = page.locator('#keyboard .key.white').nth(4);
+  const box = await key.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height - 10);
+  await page.mouse.down();
+  await waitForLevel(page, () => window.vornelle.level() > 0.05, 5000);
+  assert.match(await key.getAttribute('class'), /down/);
+  await page.mouse.up();
+  await waitForLevel(page, () => window.vornelle.level() < 1e-4, 5000);
+  assert.doesNotMatch(await key.getAttribute('class'), /down/);
 });
 
 test('moving Shape changes the played period and its text', { skip }, async () => {
@@ -164,8 +179,13 @@ test('moving Shape changes the played period and its text', { skip }, async () =
   });
   assert.equal(moved.shape, 64);
   assert.notDeepEqual(moved.played, before);
+  await page.selectOption('#preset', { label: 'Glass Bells' });
+  const glass = await page.evaluate(() => window.vornelle.params().map((p) => p.value));
+  const presets = await page.evaluate(() => window.vornelle.presets());
+  assert.deepEqual(glass, presets.find((p) => p.name === 'Glass Bells').values);
   await page.click('#reset');
   assert.equal(await page.locator('#text-shape').textContent(), '1.00');
+  assert.deepEqual(await page.evaluate(() => window.vornelle.params().map((p) => p.value)), [0, 128, 129, 32, 32, 32]);
 });
 
 test('a file that is not MIDI, or a corrupt one, gives a message and changes nothing else', { skip }, async () => {
@@ -181,8 +201,15 @@ test('a file that is not MIDI, or a corrupt one, gives a message and changes not
     { name: 'cut.mid', buffer: demoBytes.subarray(0, 60), message: /cut\.mid: / },
     { name: 'empty.mid', buffer: Buffer.alloc(0), message: /empty\.mid: .*empty/ },
   ];
-  for (const file of broken) {
-    await page.setInputFiles('#song-file', { name: file.name, mimeType: 'audio/midi', buffer: file.buffer });
+  // Opened through the file chooser, or dropped on the page (the last one).
+  const drop = ([name, bytes]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], name, { type: 'audio/midi' }));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+  };
+  for (const [i, file] of broken.entries()) {
+    if (i === broken.length - 1) await page.evaluate(drop, [file.name, [...file.buffer]]);
+    else await page.setInputFiles('#song-file', { name: file.name, mimeType: 'audio/midi', buffer: file.buffer });
     await page.waitForFunction(() => !document.getElementById('message').hidden);
     assert.match(await page.locator('#message').textContent(), file.message);
     assert.equal(await page.locator('#song-status').textContent(), status, 'the song before it stays');
