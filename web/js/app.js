@@ -45,6 +45,11 @@ class RenderWorker {
       if (error !== undefined) job.reject(new Error(error));
       else job.resolve(event.data.samples);
     };
+    // A worker that cannot start fails every render it was asked for.
+    this.worker.onerror = (event) => {
+      for (const job of this.waiting.values()) job.reject(new Error(`the render worker failed: ${event.message}`));
+      this.waiting.clear();
+    };
     this.loaded = this.ask({ kind: 'module', module });
   }
 
@@ -251,6 +256,7 @@ async function main() {
     if (!song) return;
     await start();
     const context = audio.context;
+    if (!context) return;
     const buffer = context.createBuffer(1, song.samples.length, song.rate);
     buffer.copyToChannel(song.samples, 0);
     playing = context.createBufferSource();
