@@ -37,7 +37,14 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     process.exit(2);
   }
   const port = portText === undefined ? kDefaultPort : Number(portText);
-  const { url, close } = await startServer(root, port);
+  let server;
+  try {
+    server = await startServer(root, port);
+  } catch (error) {
+    console.error(`cannot serve on ${kHost}:${port}: ${error.code === 'EADDRINUSE' ? 'the port is in use' : error.message}`);
+    process.exit(1);
+  }
+  const { url, close } = server;
   console.log(`kx vornelle: ${url} (Ctrl-C stops it)`);
   const stop = () => close().then(() => process.exit(0));
   process.on('SIGINT', stop);
