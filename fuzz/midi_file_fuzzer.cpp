@@ -1,16 +1,19 @@
 // Fuzzer over MIDI files through the renderer's reader: any bytes as a file's contents.
 //
 // A file either loads as a playable song or gives a one-line problem. Besides the sanitizers'
-// findings (a read outside the file's bytes among them) it stops on an abort inside the MIDI
-// library, a problem of several lines, and a loaded song whose events are out of time order,
-// at a negative or non-finite time, or past the song's length.
+// findings (a read outside the file's bytes among them) it stops on a problem of several
+// lines, and a loaded song whose events are out of time order, at a negative or non-finite
+// time, or past the song's length. A loaded song also goes through the renderer's track
+// pre-pass, whose time must follow the song's events (a slow one ends as a timeout).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "machine/param_table.h"
 #include "song/song.h"
+#include "song/song_render.h"
 
 namespace {
 
@@ -39,12 +42,30 @@ void CheckLoad(const SongLoad& load) {
   }
 }
 
+// The pre-pass at the renderer's defaults: 44100 Hz, 125 BPM, 4 ticks per beat.
+void PlanTracks(const SongLoad& load) {
+  if (!load.problem.empty()) return;
+  const ParameterSpec* table[kParamCount];
+  for (int32_t i = 0; i < kParamCount; ++i) table[i] = &kParamSpecs[i];
+  RenderSettings settings{};
+  settings.rate = 44100;
+  settings.samplesPerTick = SamplesPerTick(settings.rate, 125.0, 4);
+  for (int32_t i = 0; i < kPlayerGlobals; ++i) settings.globals[i] = kParamSpecs[i].defaultValue;
+  settings.trackBlocks = kPlayerTracks;
+  PlayerStats stats{};
+  const int32_t tracks = TracksNeeded(load.song, settings, table, stats);
+  Require(tracks >= 1 && tracks <= kPlayerTracks, "a track count outside 1..16");
+  Require(stats.played + stats.skipped == load.song.notes, "notes neither played nor skipped");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Exactly the file's bytes, so the address checker sees any read past them.
   const std::vector<uint8_t> bytes(data, data + size);
-  CheckLoad(ParseSong(bytes, kAllChannels));
+  const SongLoad all = ParseSong(bytes, kAllChannels);
+  CheckLoad(all);
+  PlanTracks(all);
   CheckLoad(ParseSong(bytes, kDefaultChannels));
   return 0;
 }

@@ -24,8 +24,11 @@ mkdir -p "$findings"
 pids=()
 for name in "${names[@]}"; do
   mkdir -p "build/fuzz/work/$name"
+  options=(-max_len=4096)
+  # MIDI files of thousands of tracks, built from the format's own pieces.
+  if [ "$name" = midi_file ]; then options=(-max_len=1048576 -dict=fuzz/midi_file.dict); fi
   "build/fuzz/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-    -max_len=4096 -print_final_stats=1 -artifact_prefix="$findings/${name}-" \
+    "${options[@]}" -print_final_stats=1 -artifact_prefix="$findings/${name}-" \
     "build/fuzz/work/$name" "fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1 &
   pids+=($!)
 done

@@ -243,32 +243,42 @@ Event Cc(int32_t controller, int32_t value, int32_t channel = 0, int64_t offset 
 constexpr int32_t kPedal = 64;
 // Note bytes: MIDI 60 = 0x51, 62 = 0x53, 64 = 0x55. An offset of 450 frames is Delay 10.
 
-void PlayScenario(NotePlayer& player, const Scenario& sc) {
-  for (size_t i = 0; i < sc.ticks.size(); ++i) {
-    SCOPED_TRACE("tick " + std::to_string(i));
-    if (i > 0) player.BeginTick();
-    for (const Event& e : sc.ticks[i].events) {
-      if (e.kind == 'n') player.NoteOn(e.channel, e.number, 100, e.offset);
-      if (e.kind == 'f') player.NoteOff(e.channel, e.number, e.offset);
-      if (e.kind == 'c') player.ControlChange(e.channel, e.number, e.value, e.offset);
-    }
-    std::vector<Write> got;
-    for (int32_t t = 0; t < kPlayerTracks; ++t) {
-      const TrackParams& p = player.tracks[t];
-      if (p.note != kNoNote) got.push_back({t, p.note, p.delay});
-    }
-    ASSERT_EQ(got.size(), sc.ticks[i].writes.size());
-    for (size_t w = 0; w < got.size(); ++w) {
-      EXPECT_EQ(got[w].track, sc.ticks[i].writes[w].track);
-      EXPECT_EQ(got[w].note, sc.ticks[i].writes[w].note);
-      EXPECT_EQ(got[w].delay, sc.ticks[i].writes[w].delay);
+class ScenarioTest : public NotePlayerTest {
+ protected:
+  void PlayScenarios(const std::vector<Scenario>& scenarios) {
+    for (const Scenario& sc : scenarios) {
+      SCOPED_TRACE(sc.why);
+      Start(sc.tracks);
+      Play(sc);
     }
   }
-  EXPECT_EQ(player.stats.stolen, sc.stolen);
-}
+  void Play(const Scenario& sc) {
+    for (size_t i = 0; i < sc.ticks.size(); ++i) {
+      SCOPED_TRACE("tick " + std::to_string(i));
+      if (i > 0) player.BeginTick();
+      for (const Event& e : sc.ticks[i].events) {
+        if (e.kind == 'n') player.NoteOn(e.channel, e.number, 100, e.offset);
+        if (e.kind == 'f') player.NoteOff(e.channel, e.number, e.offset);
+        if (e.kind == 'c') player.ControlChange(e.channel, e.number, e.value, e.offset);
+      }
+      std::vector<Write> got;
+      for (int32_t t = 0; t < kPlayerTracks; ++t) {
+        const TrackParams& p = player.tracks[t];
+        if (p.note != kNoNote) got.push_back({t, p.note, p.delay});
+      }
+      ASSERT_EQ(got.size(), sc.ticks[i].writes.size());
+      for (size_t w = 0; w < got.size(); ++w) {
+        EXPECT_EQ(got[w].track, sc.ticks[i].writes[w].track);
+        EXPECT_EQ(got[w].note, sc.ticks[i].writes[w].note);
+        EXPECT_EQ(got[w].delay, sc.ticks[i].writes[w].delay);
+      }
+    }
+    EXPECT_EQ(player.stats.stolen, sc.stolen);
+  }
+};
 
-TEST_F(NotePlayerTest, TheSustainPedalHoldsNotesUntilItIsReleased) {
-  const Scenario scenarios[] = {
+TEST_F(ScenarioTest, TheSustainPedalHoldsNotesUntilItIsReleased) {
+  const std::vector<Scenario> scenarios = {
       {"a note off while the pedal is down waits for the pedal to go up",
        16,
        {{{Cc(kPedal, 127), On(60)}, {{0, 0x51, 0}}},
@@ -315,17 +325,13 @@ TEST_F(NotePlayerTest, TheSustainPedalHoldsNotesUntilItIsReleased) {
         {{}, {{0, kNoteOff, 0}}}},
        0},
   };
-  for (const Scenario& sc : scenarios) {
-    SCOPED_TRACE(sc.why);
-    Start(sc.tracks);
-    PlayScenario(player, sc);
-  }
+  PlayScenarios(scenarios);
 }
 
 // All sound off (120) and all notes off (123) end the notes of their channel only, those the
 // pedal holds among them; a note started in the same tick ends at the next.
-TEST_F(NotePlayerTest, AllNotesOffAndAllSoundOffStopTheirChannel) {
-  const Scenario scenarios[] = {
+TEST_F(ScenarioTest, AllNotesOffAndAllSoundOffStopTheirChannel) {
+  const std::vector<Scenario> scenarios = {
       {"all notes off on channel 1 of two",
        16,
        {{{On(60, 0), On(62, 1), On(64, 0)}, {{0, 0x51, 0}, {1, 0x53, 0}, {2, 0x55, 0}}},
@@ -345,11 +351,7 @@ TEST_F(NotePlayerTest, AllNotesOffAndAllSoundOffStopTheirChannel) {
         {{}, {{0, kNoteOff, 0}}}},
        0},
   };
-  for (const Scenario& sc : scenarios) {
-    SCOPED_TRACE(sc.why);
-    Start(sc.tracks);
-    PlayScenario(player, sc);
-  }
+  PlayScenarios(scenarios);
 }
 
 // Volume and expression scale the velocity of later note-ons on their channel:

@@ -1,11 +1,15 @@
-// The tick loop's track pre-pass: how many tracks a song needs, for songs of any length, and
-// the stop flag.
+// The tick loop: its track pre-pass (how many tracks a song needs, for songs of any length, and
+// the stop flag), and the controllers it hands the player with their channel and time.
 #include "song/song_render.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
 
+#include "exports/exports.h"
 #include "machine/param_table.h"
 #include "midi_bytes.h"
 #include "song/song.h"
@@ -14,7 +18,7 @@ namespace {
 
 constexpr int kPpqn = 96;
 
-class TracksNeededTest : public ::testing::Test {
+class TickLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int32_t i = 0; i < kParamCount; ++i) table[i] = &kParamSpecs[i];
@@ -36,7 +40,7 @@ class TracksNeededTest : public ::testing::Test {
 
 // Held notes count, as do notes that end inside the tick they start in (their note off waits
 // for the next tick); a long silence in between changes nothing.
-TEST_F(TracksNeededTest, CountsTheMostNotesHeldAtOnce) {
+TEST_F(TickLoopTest, CountsTheMostNotesHeldAtOnce) {
   TrackBytes chord;  // three notes together, then, after a minute of silence, two
   chord.NoteOn(0, 0, 60, 100).NoteOn(0, 0, 64, 100).NoteOn(0, 0, 67, 100);
   chord.NoteOff(kPpqn, 0, 60).NoteOff(0, 0, 64).NoteOff(0, 0, 67);
@@ -64,7 +68,7 @@ TEST_F(TracksNeededTest, CountsTheMostNotesHeldAtOnce) {
 
 // A note of 142 years: the pre-pass goes through the song's events, not through its
 // 3.7e10 ticks, and answers at once.
-TEST_F(TracksNeededTest, ALongSilenceTakesNoTime) {
+TEST_F(TickLoopTest, ALongSilenceTakesNoTime) {
   TrackBytes t;
   t.Tempo(0, 0xFFFFFF).NoteOn(0, 0, 57, 100).NoteOff(0x0FFFFFFF, 0, 57).End();
   const Song song = Load(MidiFile(0, 1, {t}));
@@ -74,7 +78,7 @@ TEST_F(TracksNeededTest, ALongSilenceTakesNoTime) {
   EXPECT_EQ(stats.played, 1);
 }
 
-TEST_F(TracksNeededTest, AStopFlagEndsIt) {
+TEST_F(TickLoopTest, AStopFlagEndsIt) {
   TrackBytes t;
   t.NoteOn(0, 0, 60, 100).NoteOff(kPpqn, 0, 60).End();
   const Song song = Load(MidiFile(0, kPpqn, {t}));
@@ -82,6 +86,63 @@ TEST_F(TracksNeededTest, AStopFlagEndsIt) {
   EXPECT_EQ(TracksNeeded(song, settings, table, stats, &stop), 0);
   const volatile int go = 0;
   EXPECT_EQ(TracksNeeded(song, settings, table, stats, &go), 1);
+}
+
+// A note on channel 3 (0-based 2) under the pedal and channel volume, played through the
+// machine: the -v list shows when its note off reaches the track and at what velocity it
+// started, so the controllers must arrive with their channel and their time in the tick.
+TEST_F(TickLoopTest, PedalAndVolumeReachThePlayerOnTheirChannelAndTime) {
+  constexpr int kNoteChannel = 2;
+  const struct {
+    const char* why;
+    int pedalChannel;  // -1: no pedal
+    int volume;        // channel 3's volume before the note
+    double offSeconds;
+    int velocityByte;
+  } rows[] = {
+      // 120 BPM at 96 pulses a quarter: the note off at 0.5 s, the pedal up at 1.5 s.
+      // Velocity 100 at the default volume: 100 * 100/127 = 78.7, 79; 1 + 78 * 127/126 = 79.6: 80.
+      {"no pedal: the off at the note's end", -1, 100, 0.5, 80},
+      {"the note's own channel holds it until the pedal goes up", kNoteChannel, 100, 1.5, 80},
+      {"the pedal of another channel leaves it alone", 0, 100, 0.5, 80},
+      // 100 * 64/127 = 50.4: 50; 1 + 49 * 127/126 = 50.4: 50.
+      {"volume 64 on the note's channel", -1, 64, 0.5, 50},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    TrackBytes t;
+    const int pedal = r.pedalChannel < 0 ? kNoteChannel : r.pedalChannel;
+    t.Controller(0, pedal, 64, r.pedalChannel < 0 ? 0 : 127).Controller(0, kNoteChannel, 7, r.volume);
+    t.NoteOn(0, kNoteChannel, 60, 100).NoteOff(kPpqn, kNoteChannel, 60);
+    t.Controller(2 * kPpqn, pedal, 64, 0).End();
+    const Song song = Load(MidiFile(0, kPpqn, {t}));
+
+    FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    settings.writeLog = log;
+    MachineBase* machine = CreateMachine();
+    ASSERT_NE(machine, nullptr);
+    const RenderOutcome out = RenderSong(song, settings, GetInfo()->params, 1, machine,
+                                         [](const float*, int32_t) { return std::string(); }, nullptr);
+    machine->Destroy(kDestroyFree);
+    EXPECT_EQ(out.problem, "");
+    std::string text(static_cast<size_t>(std::ftell(log)), '\0');
+    std::rewind(log);
+    EXPECT_EQ(std::fread(text.data(), 1, text.size(), log), text.size());
+    std::fclose(log);
+
+    double offAt = -1.0;
+    int velocity = -1;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("velocity ");
+      if (at != std::string::npos) velocity = std::stoi(line.substr(at + 9));
+      if (line.find(" off ") != std::string::npos) offAt = std::stod(line);
+    }
+    // The log gives the moment the Delay asks for (to 1/128 of a 1323-frame tick), to 0.1 ms.
+    EXPECT_NEAR(offAt, r.offSeconds, 1323.0 / 128 / 44100 + 1e-4) << text;
+    EXPECT_EQ(velocity, r.velocityByte) << text;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The renderer on hostile MIDI files, run as a user runs it: each bad file ends with one line
 // naming it, a non-zero exit and no signal, and leaves the output folder as it was, an earlier
-// output file included. Running status and velocity-0 note-ons, which are sound MIDI, play.
+// output file included. Running status and velocity-0 note-ons, which are sound MIDI, play, and
+// a file of thousands of tracks plays as quickly as its size promises.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +193,21 @@ TEST_F(BadMidiFiles, RunningStatusAndVelocityZeroNoteOffsPlayLikeTheSpeltOutFile
   const std::string audio = Slurp(a);
   EXPECT_GT(audio.size(), 44u);
   EXPECT_EQ(Slurp(b), audio);
+}
+
+// 2000 tracks, each a tempo change and one short note: loading once took a minute. The whole
+// run (load, track pre-pass, render, file) now takes a fraction of a second.
+TEST_F(BadMidiFiles, ThousandsOfTempoTracksPlayQuickly) {
+  constexpr int kTracks = 2000;
+  constexpr double kSecondsAllowed = 5.0;  // generous for a loaded machine and the sanitizers
+  std::vector<TrackBytes> tracks(kTracks);
+  for (TrackBytes& t : tracks) t.Tempo(0, 500000).NoteOn(0, 0, 60, 100).NoteOff(kPpqn, 0, 60).End();
+  const std::string song = Song("tempo_tracks.mid", MidiFile(1, kPpqn, tracks));
+  const auto began = std::chrono::steady_clock::now();
+  const Outcome r = Render(song, output / "tempo_tracks.wav");
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_LT(took, kSecondsAllowed);
 }
 
 }  // namespace
