@@ -7,9 +7,9 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { loadEngineSync } from '../js/engine.js';
-import { renderNotes } from '../js/offline.js';
+import { channelMask, renderNotes, renderSong } from '../js/offline.js';
 import { Fnv } from './fnv.mjs';
-import { need, reference, scenarios, site } from './paths.mjs';
+import { need, reference, repo, scenarios, site } from './paths.mjs';
 
 const wasm = need(path.join(site, 'vornelle.wasm'), 'build it with cmake --preset web && cmake --build --preset web');
 need(reference, 'build it with cmake --build --preset release');
@@ -179,4 +179,39 @@ test('the sustain pedal holds a live note past its off until the pedal goes up',
   assert.ok(free < 1, `without the pedal the note has ended (${free})`);
   assert.ok(held > 1000, `with it the note sounds on (${held})`);
   assert.ok(released < 1, `until the pedal goes up (${released})`);
+});
+
+test('renderSong reports its progress, and refuses bad options and files in words', () => {
+  const demo = readFileSync(path.join(repo, 'examples/demo.mid'));
+  const seen = [];
+  const { samples, played, tracks } = renderSong(engine, demo, {}, (fraction) => seen.push(fraction));
+  assert.ok(samples.length > 0 && played > 0 && tracks >= 1);
+  assert.ok(seen.length > 10, 'a report at least every tenth of a second of song');
+  assert.ok(seen.every((f, i) => f >= 0 && f <= 1 && (i === 0 || f >= seen[i - 1])), 'rising from 0 to 1');
+  assert.equal(seen[seen.length - 1], 1);
+  const refused = [
+    [{ bpm: 15 }, /bpm 15 is outside 16\.\.500/],
+    [{ tpb: 33 }, /tpb 33/],
+    [{ tail: -1 }, /tail -1/],
+    [{ channels: '0-3' }, /channels "0-3"/],
+    [{ channels: '' }, /channels/],
+    [{ release: 128 }, /release 128 is outside 0\.\.127/],
+  ];
+  for (const [options, message] of refused) assert.throws(() => renderSong(engine, demo, options), message);
+  assert.throws(() => renderSong(engine, demo.subarray(0, 30)), /truncated/);
+  assert.throws(() => renderSong(engine, new Uint8Array(0)), /empty/);
+  // The demo has no notes on channel 16, and says how many it left out.
+  assert.throws(() => renderSong(engine, demo, { channels: [16] }), /empty song: .*193 on channels left out/);
+});
+
+test('channel lists as the renderer takes them', () => {
+  const rows = [
+    [undefined, 0xffff & ~(1 << 9), 'every channel but the drums'],
+    ['1-16', 0xffff, 'all of them'],
+    ['1-9,11-16', 0xffff & ~(1 << 9), 'a list of ranges'],
+    ['10', 1 << 9, 'one channel'],
+    [[1, 3], 0b101, 'numbers'],
+  ];
+  for (const [text, mask, why] of rows) assert.equal(channelMask(text), mask, why);
+  for (const bad of ['17', '3-1', 'drums', [0]]) assert.throws(() => channelMask(bad), /channels/);
 });
