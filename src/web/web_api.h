@@ -59,6 +59,8 @@ WEB_EXPORT("vornelle_played_harmonics") int32_t vornelle_played_harmonics();
 // with vornelle_song_problem() saying why. vornelle_song_render then hands every block of
 // host-unit samples to the page's vornelle_song_frames and returns 0, or 1 with a problem.
 WEB_EXPORT("vornelle_song_load") int32_t vornelle_song_load(const uint8_t* bytes, int32_t size, int32_t channels);
+// The largest file vornelle_song_load reads, in bytes.
+WEB_EXPORT("vornelle_song_max_bytes") int32_t vornelle_song_max_bytes();
 WEB_EXPORT("vornelle_song_seconds") double vornelle_song_seconds();
 WEB_EXPORT("vornelle_song_render") int32_t vornelle_song_render(int32_t rate, double bpm, int32_t ticksPerBeat, double tailSeconds, const uint8_t* globals);
 WEB_EXPORT("vornelle_song_problem") const char* vornelle_song_problem();

@@ -15,6 +15,8 @@ namespace {
 
 // Longer songs would not fit the page's memory as floats (10 minutes at 192 kHz is 460 MB).
 constexpr double kMaxSongSeconds = 600.0;
+// As the renderer reads files: far beyond any song; keeps a wrong file from filling memory.
+constexpr int32_t kMaxSongBytes = int32_t{64} << 20;
 
 SongLoad loaded;
 bool haveSong = false;
@@ -33,6 +35,7 @@ int32_t vornelle_song_load(const uint8_t* bytes, int32_t size, int32_t channels)
   haveSong = false;
   loaded = SongLoad{};
   if (size < 0) return Fail("not a MIDI file");
+  if (size > kMaxSongBytes) return Fail("too large for a MIDI file");
   loaded = ParseSong(std::vector<uint8_t>(bytes, bytes + size), static_cast<uint16_t>(channels));
   if (!loaded.problem.empty()) return Fail(loaded.problem);
   if (loaded.song.lengthSeconds > kMaxSongSeconds) {
@@ -42,6 +45,8 @@ int32_t vornelle_song_load(const uint8_t* bytes, int32_t size, int32_t channels)
   haveSong = true;
   return 0;
 }
+
+int32_t vornelle_song_max_bytes() { return kMaxSongBytes; }
 
 double vornelle_song_seconds() { return haveSong ? loaded.song.lengthSeconds : 0.0; }
 

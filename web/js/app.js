@@ -43,7 +43,7 @@ class RenderWorker {
       }
       this.waiting.delete(id);
       if (error !== undefined) job.reject(new Error(error));
-      else job.resolve(event.data.samples);
+      else job.resolve(event.data);
     };
     // A worker that cannot start fails every render it was asked for.
     this.worker.onerror = (event) => {
@@ -51,6 +51,11 @@ class RenderWorker {
       this.waiting.clear();
     };
     this.loaded = this.ask({ kind: 'module', module });
+  }
+
+  // Resolves to the floats of the render; a song's also to what it counted (`counts`).
+  render(message, onProgress, transfer) {
+    return this.loaded.then(() => this.ask(message, onProgress, transfer));
   }
 
   ask(message, onProgress, transfer = []) {
@@ -214,7 +219,15 @@ async function main() {
   };
   const renderSong = (bytes, options = {}, onProgress) => {
     const copy = new Uint8Array(bytes).slice();
-    return worker.loaded.then(() => worker.ask({ kind: 'song', bytes: copy, options }, onProgress, [copy.buffer]));
+    return worker.render({ kind: 'song', bytes: copy, options }, onProgress, [copy.buffer]);
+  };
+  const songText = (s) => {
+    const seconds = `${(s.samples.length / s.rate).toFixed(1)} s`;
+    const { played, skipped, stolen, tracks } = s.counts;
+    const more = [skipped > 0 ? `${skipped} outside the machine's range` : '', stolen > 0 ? `${stolen} cut short` : '']
+      .filter(Boolean)
+      .join(', ');
+    return `${s.name}: ${seconds}, ${played} notes on ${tracks} voice${tracks === 1 ? '' : 's'}${more ? ` (${more})` : ''}`;
   };
   let song = null;
   let playing = null;
@@ -227,11 +240,10 @@ async function main() {
     status.textContent = `Rendering ${name}…`;
     const options = songOptions();
     try {
-      const samples = await renderSong(bytes, options, (done) => (progress.value = done));
+      const { samples, counts } = await renderSong(bytes, options, (done) => (progress.value = done));
       stopSong();
-      song = { name, samples, rate: options.rate };
-      const seconds = samples.length / options.rate;
-      status.textContent = `${name}: ${seconds.toFixed(1)} s`;
+      song = { name, samples, counts, rate: options.rate };
+      status.textContent = songText(song);
       const link = $('download');
       if (link.href) URL.revokeObjectURL(link.href);
       link.href = URL.createObjectURL(wav16(samples, options.rate, normalisingGainDb(samples)));
@@ -241,7 +253,7 @@ async function main() {
     } catch (error) {
       // The song before it, if any, stays as it was.
       showMessage(`${name}: ${error.message}`);
-      status.textContent = song ? `${song.name}: ${(song.samples.length / song.rate).toFixed(1)} s` : '';
+      status.textContent = song ? songText(song) : '';
     } finally {
       progress.hidden = true;
     }
@@ -312,8 +324,8 @@ async function main() {
     start,
     level: () => (view ? view.level() : 0),
     playedPeriod: () => ({ ...period, played: period.played.slice(), levelsDb: period.levelsDb.slice() }),
-    renderNotes: (events, options = {}) => worker.loaded.then(() => worker.ask({ kind: 'notes', events, options })),
-    renderSong: (bytes, options = {}) => renderSong(bytes, options),
+    renderNotes: (events, options = {}) => worker.render({ kind: 'notes', events, options }).then((r) => r.samples),
+    renderSong: (bytes, options = {}) => renderSong(bytes, options).then((r) => r.samples),
   };
 }
 

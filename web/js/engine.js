@@ -184,6 +184,8 @@ export class Engine {
   renderSong(bytes, settings, onFrames) {
     const e = this.exports;
     const problem = () => readText(this.memory, e.vornelle_song_problem());
+    // Refused before it is copied into the module's memory.
+    if (bytes.length > e.vornelle_song_max_bytes()) throw new Error('too large for a MIDI file');
     const at = this.copyIn(bytes);
     try {
       if (e.vornelle_song_load(at, bytes.length, settings.channels) !== 0) throw new Error(problem());

@@ -200,6 +200,7 @@ test('renderSong reports its progress, and refuses bad options and files in word
   for (const [options, message] of refused) assert.throws(() => renderSong(engine, demo, options), message);
   assert.throws(() => renderSong(engine, demo.subarray(0, 30)), /truncated/);
   assert.throws(() => renderSong(engine, new Uint8Array(0)), /empty/);
+  assert.throws(() => renderSong(engine, new Uint8Array((64 << 20) + 1)), /too large for a MIDI file/);
   // The demo has no notes on channel 16, and says how many it left out.
   assert.throws(() => renderSong(engine, demo, { channels: [16] }), /empty song: .*193 on channels left out/);
 });
