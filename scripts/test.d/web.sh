@@ -10,6 +10,9 @@ for tool in emcc node npm; do
     exit 0
   fi
 done
+if ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null; then
+  echo "web browser tests: SKIP, no chromium on PATH (Debian: chromium)"
+fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
