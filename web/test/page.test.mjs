@@ -153,17 +153,30 @@ test('a key on the computer keyboard sounds, and fades after its release', { ski
   assert.deepEqual(problems, []);
 });
 
-test('a key of the on-screen keyboard sounds under the mouse, and fades after it', { skip }, async () => {
-  const { page } = session;
-  const key = page.locator('#keyboard .key.white').nth(4);
-  const box = await key.boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height - 10);
-  await page.mouse.down();
-  await waitForLevel(page, () => window.vornelle.level() > 0.05, 5000);
-  assert.match(await key.getAttribute('class'), /down/);
-  await page.mouse.up();
-  await waitForLevel(page, () => window.vornelle.level() < 1e-4, 5000);
-  assert.doesNotMatch(await key.getAttribute('class'), /down/);
+test('a key of the on-screen keyboard sounds under the mouse and a finger, and fades after', { skip }, async (t) => {
+  const { page, problems } = session;
+  const cdp = await page.context().newCDPSession(page);
+  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  const ways = [
+    { name: 'mouse', key: 4, press: async (p) => (await page.mouse.move(p.x, p.y), page.mouse.down()), release: () => page.mouse.up() },
+    { name: 'finger', key: 6, touch: true, press: (p) => touch('touchStart', [p]), release: () => touch('touchEnd', []) },
+  ];
+  for (const way of ways) {
+    await t.test(way.name, async () => {
+      if (way.touch) await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 2 });
+      const key = page.locator('#keyboard .key.white').nth(way.key);
+      const box = await key.boundingBox();
+      await way.press({ x: box.x + box.width / 2, y: box.y + box.height - 10 });
+      await waitForLevel(page, () => window.vornelle.level() > 0.05, 5000);
+      assert.match(await key.getAttribute('class'), /down/);
+      await way.release();
+      await waitForLevel(page, () => window.vornelle.level() < 1e-4, 5000);
+      assert.doesNotMatch(await key.getAttribute('class'), /down/);
+      if (way.touch) await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+    });
+  }
+  await cdp.detach();
+  assert.deepEqual(problems, []);
 });
 
 test('moving Shape changes the played period and its text', { skip }, async () => {
