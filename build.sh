@@ -3,7 +3,8 @@
 #   ./build.sh demo   install and build only the renderer and the machine library, render the demo
 #   ./build.sh test   install and build everything and run every test (log: build/test.log)
 #   ./build.sh dist   install and build everything and write the release files into dist/
-#   ./build.sh NAME   the same set-up, then scripts/NAME.sh (a further command, e.g. web)
+#   ./build.sh web    install what the web page needs, build it and serve it on 127.0.0.1:8000
+#   ./build.sh NAME   the full set-up, then scripts/NAME.sh (a further command)
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -18,18 +19,21 @@ case "$command" in
   demo | test | dist) ;;
   *)
     if ! [[ "$command" =~ ^[a-z][a-z0-9-]*$ && -x "scripts/$command.sh" ]]; then
-      echo "usage: $0 demo|test|dist" >&2
+      echo "usage: $0 demo|test|dist|web" >&2
       exit 2
     fi
     ;;
 esac
 
 # Each part of the project names the Debian packages it needs in scripts/setup.d/; the demo
-# needs only the compilers and the renderer's libraries.
+# needs only the compilers and the renderer's libraries, the web page only its own tools.
 if [ "$command" = demo ]; then
   export VORNELLE_SETUP=demo
   need_packages cmake g++ make
   source scripts/setup.d/renderer.sh
+elif [ "$command" = web ]; then
+  need_packages cmake g++ make
+  source scripts/setup.d/web.sh
 else
   need_packages cmake g++ make libgtest-dev libbenchmark-dev binutils
   for step in scripts/setup.d/*.sh; do
@@ -56,6 +60,7 @@ phase_title() {
     "test fuzz") echo "fuzzing ${#corpora[@]} targets for ${FUZZ_SECONDS:-60} s each" ;;
     "test sanitizers") echo "building and running every test under ASan and UBSan (build/asan)" ;;
     "test wine") echo "the Windows DLLs under Wine" ;;
+    "test web") echo "the web page: its module under node, the page in headless Chromium" ;;
     "build "*) echo "building $2" ;;
     *) echo "$2 tests" ;;
   esac

@@ -1,0 +1,243 @@
+// The machine's WebAssembly module, loaded and wrapped for the page, its audio worklet, its
+// render worker and the node tests. Runs in every one of those scopes: no DOM, no TextDecoder.
+
+const kWasiBadFile = 8; // WASI's EBADF: the module has no files to seek in
+export const kFullScale = 32768; // the machine's host units at full scale
+
+// A C string in the module's memory; the machine's texts are plain ASCII.
+function readText(memory, pointer) {
+  if (pointer === 0) return null;
+  const bytes = new Uint8Array(memory.buffer);
+  let text = '';
+  for (let i = pointer >>> 0; i < bytes.length && bytes[i] !== 0; ++i) text += String.fromCharCode(bytes[i]);
+  return text;
+}
+
+// The few WASI calls a standalone module imports (from fprintf and abort), answered here: text
+// the machine prints goes to `log`, and an exit becomes an exception. `env` adds the module's
+// own imports.
+function imports(state, env) {
+  return {
+    wasi_snapshot_preview1: {
+      fd_write(fd, iovs, count, written) {
+        const view = new DataView(state.memory.buffer);
+        let total = 0;
+        let text = '';
+        for (let i = 0; i < count; ++i) {
+          const base = view.getUint32(iovs + 8 * i, true);
+          const length = view.getUint32(iovs + 8 * i + 4, true);
+          const bytes = new Uint8Array(state.memory.buffer, base, length);
+          for (const b of bytes) text += String.fromCharCode(b);
+          total += length;
+        }
+        if (state.log) state.log(fd, text);
+        view.setUint32(written, total, true);
+        return 0;
+      },
+      fd_close() {
+        return 0;
+      },
+      fd_seek() {
+        return kWasiBadFile;
+      },
+      proc_exit(code) {
+        throw new Error(`the machine's module stopped (exit ${code})`);
+      },
+    },
+    env: {
+      emscripten_notify_memory_growth() {},
+      // A song's block of host-unit samples, during Engine.renderSong.
+      vornelle_song_frames(samples, count) {
+        state.songFrames?.(samples >>> 0, count);
+      },
+      ...env,
+    },
+  };
+}
+
+// A live machine inside the module: the same note player, tracks and render calls as the
+// native build. `output` holds the latest render in host units; it is created once (and again
+// only if the module's memory grows), so rendering allocates nothing.
+export class Synth {
+  constructor(engine, rate) {
+    this.engine = engine;
+    this.exports = engine.exports;
+    this.rate = rate;
+    this.handle = this.exports.vornelle_create(rate);
+    if (this.handle === 0) throw new Error('the machine could not be created (out of memory)');
+    this.maxFrames = this.exports.vornelle_max_frames();
+    this.outputAt = this.exports.vornelle_output(this.handle) >>> 0;
+    this.output = this.view();
+  }
+
+  view() {
+    return new Float32Array(this.engine.memory.buffer, this.outputAt, this.maxFrames);
+  }
+
+  setParam(index, value) {
+    this.exports.vornelle_set_param(this.handle, index, value);
+  }
+
+  noteOn(key, velocity) {
+    this.exports.vornelle_note_on(this.handle, key, velocity);
+  }
+
+  noteOff(key) {
+    this.exports.vornelle_note_off(this.handle, key);
+  }
+
+  // A MIDI controller as the note player takes it: 64 the sustain pedal, 120 and 123 end the
+  // notes, 70..75 the six parameters.
+  controller(controller, value) {
+    this.exports.vornelle_controller(this.handle, controller, value);
+  }
+
+  stopAll() {
+    this.exports.vornelle_stop_all(this.handle);
+  }
+
+  // Renders `frames` (1..maxFrames) into `output`; true when any voice sounded.
+  render(frames) {
+    const sounding = this.exports.vornelle_render(this.handle, frames) !== 0;
+    if (this.output.buffer !== this.engine.memory.buffer) this.output = this.view();
+    return sounding;
+  }
+
+  // The machine's own text for a parameter's value ("40 bins", "1.25", "123.45 ms"), or the
+  // plain number where the machine has none.
+  valueText(index, value) {
+    const text = readText(this.engine.memory, this.exports.vornelle_value_text(this.handle, index, value));
+    return text ?? String(value);
+  }
+
+  destroy() {
+    this.exports.vornelle_destroy(this.handle);
+    this.handle = 0;
+  }
+}
+
+export class Engine {
+  constructor(instance, state) {
+    this.exports = instance.exports;
+    this.memory = instance.exports.memory;
+    this.state = state;
+    state.memory = this.memory;
+    this.exports._initialize();
+  }
+
+  // The six global parameters in the machine's table order.
+  params() {
+    const e = this.exports;
+    const list = [];
+    for (let i = 0; i < e.vornelle_param_count(); ++i) {
+      list.push({
+        index: i,
+        name: readText(this.memory, e.vornelle_param_name(i)),
+        min: e.vornelle_param_min(i),
+        max: e.vornelle_param_max(i),
+        default: e.vornelle_param_default(i),
+      });
+    }
+    return list;
+  }
+
+  // The factory presets: a name and the six values in parameter order.
+  presets() {
+    const e = this.exports;
+    const count = e.vornelle_param_count();
+    const list = [];
+    for (let p = 0; p < e.vornelle_preset_count(); ++p) {
+      const values = [];
+      for (let i = 0; i < count; ++i) values.push(e.vornelle_preset_value(p, i));
+      list.push({ name: readText(this.memory, e.vornelle_preset_name(p)), values });
+    }
+    return list;
+  }
+
+  // A controller value 0..127 as parameter `index`'s value, as the players scale CC 70..75.
+  controllerValue(index, value) {
+    return this.exports.vornelle_controller_byte(index, value);
+  }
+
+  // The period a voice plays at these settings (host units, Int16Array) and the levels of its
+  // harmonics 0..n in dB relative to the strongest (Float32Array): copies, computed by the
+  // engine's own code.
+  playedPeriod(waveform, strength, lowpass, shape) {
+    const e = this.exports;
+    const played = e.vornelle_played_period(waveform, strength, lowpass, shape) >>> 0;
+    const levels = e.vornelle_played_levels() >>> 0;
+    return {
+      played: new Int16Array(this.memory.buffer, played, e.vornelle_played_points()).slice(),
+      levelsDb: new Float32Array(this.memory.buffer, levels, e.vornelle_played_harmonics() + 1).slice(),
+    };
+  }
+
+  createSynth(rate) {
+    return new Synth(this, rate);
+  }
+
+  // A MIDI file's bytes read by the renderer's own reader and played through its tick loop.
+  // `settings`: channels (bit c - 1 for MIDI channel c), rate, bpm, ticksPerBeat, tailSeconds
+  // and the six starting values. `onFrames(block)` receives each block of host-unit samples
+  // (a view into the module's memory, valid during the call). Returns what the render counted;
+  // a song the reader refuses or cannot play throws with the reader's words.
+  renderSong(bytes, settings, onFrames) {
+    const e = this.exports;
+    const problem = () => readText(this.memory, e.vornelle_song_problem());
+    // Refused before it is copied into the module's memory.
+    if (bytes.length > e.vornelle_song_max_bytes()) throw new Error('too large for a MIDI file');
+    const at = this.copyIn(bytes);
+    try {
+      if (e.vornelle_song_load(at, bytes.length, settings.channels) !== 0) throw new Error(problem());
+    } finally {
+      this.release(at);
+    }
+    const seconds = e.vornelle_song_seconds();
+    const globals = this.copyIn(Uint8Array.from(settings.values));
+    this.state.songFrames = (pointer, count) => onFrames(new Float32Array(this.memory.buffer, pointer, count), seconds);
+    try {
+      const failed = e.vornelle_song_render(settings.rate, settings.bpm, settings.ticksPerBeat, settings.tailSeconds, globals);
+      if (failed !== 0) throw new Error(problem());
+    } finally {
+      this.state.songFrames = null;
+      this.release(globals);
+    }
+    return {
+      seconds,
+      tracks: e.vornelle_song_tracks(),
+      played: e.vornelle_song_played(),
+      skipped: e.vornelle_song_skipped(),
+      stolen: e.vornelle_song_stolen(),
+    };
+  }
+
+  // `bytes` copied into memory the module owns; returns its address (free with release).
+  copyIn(bytes) {
+    const at = this.exports.vornelle_alloc(Math.max(bytes.length, 1)) >>> 0;
+    if (at === 0) throw new Error('out of memory');
+    new Uint8Array(this.memory.buffer, at, bytes.length).set(bytes);
+    return at;
+  }
+
+  release(at) {
+    this.exports.vornelle_free(at);
+  }
+}
+
+// The module instantiated at once from a compiled WebAssembly.Module or its bytes: what the
+// audio worklet does in its constructor. `options.log(fd, text)` receives what it prints.
+export function loadEngineSync(moduleOrBytes, options = {}) {
+  const module =
+    moduleOrBytes instanceof WebAssembly.Module ? moduleOrBytes : new WebAssembly.Module(moduleOrBytes);
+  const state = { memory: null, log: options.log };
+  return new Engine(new WebAssembly.Instance(module, imports(state, options.env)), state);
+}
+
+// The same, compiled off the calling thread where it is given bytes: for the page.
+export async function loadEngine(moduleOrBytes, options = {}) {
+  const module =
+    moduleOrBytes instanceof WebAssembly.Module ? moduleOrBytes : await WebAssembly.compile(moduleOrBytes);
+  const state = { memory: null, log: options.log };
+  const instance = await WebAssembly.instantiate(module, imports(state, options.env));
+  return new Engine(instance, state);
+}

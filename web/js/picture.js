@@ -1,0 +1,112 @@
+// The page's pictures: the period a voice plays and its harmonics (computed by the module),
+// and an oscilloscope and peak meter of what the page is sounding.
+
+const kHarmonicsShown = 256;
+const kFloorDb = -96;
+const kPeak = 16384; // one voice at full level, host units
+
+function label(context, text) {
+  context.font = '11px system-ui, sans-serif';
+  context.fillStyle = 'rgba(250, 250, 248, 0.85)';
+  context.fillRect(2, 2, context.measureText(text).width + 8, 15);
+  context.fillStyle = '#5d6470';
+  context.fillText(text, 6, 13);
+}
+
+function clear(context, canvas) {
+  context.fillStyle = '#fafaf8';
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  context.strokeStyle = '#d8d6cf';
+  context.lineWidth = 1;
+}
+
+export function drawPeriod(canvas, played) {
+  const c = canvas.getContext('2d');
+  clear(c, canvas);
+  const mid = canvas.height / 2;
+  const half = canvas.height / 2 - 6;
+  c.beginPath();
+  for (const level of [-1, -0.5, 0, 0.5, 1]) {
+    c.moveTo(0, mid - level * half);
+    c.lineTo(canvas.width, mid - level * half);
+  }
+  c.stroke();
+  c.strokeStyle = '#1f4fa8';
+  c.lineWidth = 1.5;
+  c.beginPath();
+  for (let i = 0; i < played.length; ++i) {
+    const x = ((i + 0.5) * canvas.width) / played.length;
+    const y = mid - (half * played[i]) / kPeak;
+    if (i === 0) c.moveTo(x, y);
+    else c.lineTo(x, y);
+  }
+  c.stroke();
+  label(c, `one period, ${played.length} points, ±16384`);
+}
+
+export function drawSpectrum(canvas, levelsDb) {
+  const c = canvas.getContext('2d');
+  clear(c, canvas);
+  c.beginPath();
+  for (let db = 0; db >= kFloorDb; db -= 24) {
+    const y = (canvas.height * db) / kFloorDb;
+    c.moveTo(0, y);
+    c.lineTo(canvas.width, y);
+  }
+  c.stroke();
+  c.fillStyle = '#c25a1a';
+  const shown = Math.min(kHarmonicsShown, levelsDb.length - 1);
+  const width = canvas.width / shown;
+  for (let h = 1; h <= shown; ++h) {
+    const db = levelsDb[h];
+    if (!(db > kFloorDb)) continue;
+    const top = (canvas.height * db) / kFloorDb;
+    c.fillRect((h - 1) * width, top, Math.max(width - 0.5, 0.5), canvas.height - top);
+  }
+  label(c, `harmonics 1 to ${shown}, 0 to ${kFloorDb} dB relative to the strongest`);
+}
+
+// The oscilloscope and meter follow an AnalyserNode; `level()` is the peak of its latest window.
+export class OutputView {
+  constructor(analyser, scope, bar, text) {
+    this.analyser = analyser;
+    this.scope = scope;
+    this.bar = bar;
+    this.text = text;
+    this.samples = new Float32Array(analyser.fftSize);
+    this.shown = 0;
+    const frame = () => {
+      this.draw();
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }
+
+  level() {
+    this.analyser.getFloatTimeDomainData(this.samples);
+    let peak = 0;
+    for (const s of this.samples) peak = Math.max(peak, Math.abs(s));
+    return peak;
+  }
+
+  draw() {
+    const peak = this.level();
+    const c = this.scope.getContext('2d');
+    clear(c, this.scope);
+    c.strokeStyle = '#1f4fa8';
+    c.beginPath();
+    const n = this.samples.length;
+    for (let i = 0; i < n; ++i) {
+      const x = (i * this.scope.width) / n;
+      const y = this.scope.height / 2 - (this.samples[i] * this.scope.height) / 2;
+      if (i === 0) c.moveTo(x, y);
+      else c.lineTo(x, y);
+    }
+    c.stroke();
+    // The bar falls back slowly, as meters do, and jumps up at once.
+    this.shown = Math.max(peak, this.shown * 0.92);
+    const db = this.shown > 0 ? 20 * Math.log10(this.shown) : -Infinity;
+    this.bar.style.height = `${Math.max(0, Math.min(1, (db + 60) / 60)) * 100}%`;
+    this.text.textContent = Number.isFinite(db) && db > -100 ? `${db.toFixed(1)} dB` : '−∞ dB';
+  }
+}

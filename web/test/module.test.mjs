@@ -1,0 +1,218 @@
+// The WebAssembly module under node against the native build of the same interface: every
+// scenario's output, every value text and the played period, bit for bit.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { loadEngineSync } from '../js/engine.js';
+import { channelMask, renderNotes, renderSong } from '../js/offline.js';
+import { Fnv } from './fnv.mjs';
+import { need, reference, repo, scenarios, site } from './paths.mjs';
+
+const wasm = need(path.join(site, 'vornelle.wasm'), 'build it with cmake --preset web && cmake --build --preset web');
+need(reference, 'build it with cmake --build --preset release');
+const engine = loadEngineSync(readFileSync(wasm));
+
+const nativeLines = (...args) => execFileSync(reference, args, { encoding: 'utf8' }).trim().split('\n');
+
+// The scenario file's commands through the module's live machine, as the native runner does.
+function runScenarios(text) {
+  const results = [];
+  let current = null;
+  const finish = () => {
+    if (!current) return;
+    results.push(`${current.name} ${current.hash.hex()} ${current.hash.frames}`);
+    current.synth.destroy();
+  };
+  for (const line of text.split('\n')) {
+    const [command, ...args] = line.trim().split(/\s+/);
+    if (!command || command.startsWith('#')) continue;
+    const [a, b] = args.map(Number);
+    if (command === 'scenario') {
+      finish();
+      current = { name: args[0], synth: engine.createSynth(Number(args[1])), hash: new Fnv() };
+    } else if (command === 'param') current.synth.setParam(a, b);
+    else if (command === 'on') current.synth.noteOn(a, b);
+    else if (command === 'off') current.synth.noteOff(a);
+    else if (command === 'cc') current.synth.controller(a, b);
+    else if (command === 'stop') current.synth.stopAll();
+    else if (command === 'render') {
+      for (let i = 0; i < (args.length > 1 ? b : 1); ++i) {
+        current.synth.render(a);
+        current.hash.add(current.synth.output.subarray(0, a));
+      }
+    } else throw new Error(`unknown command: ${line}`);
+  }
+  finish();
+  return results;
+}
+
+test('every scenario renders the native build\'s samples', () => {
+  const native = nativeLines('scenarios', scenarios);
+  const module = runScenarios(readFileSync(scenarios, 'utf8'));
+  assert.ok(native.length >= 10, 'the scenario file holds the sessions');
+  assert.deepEqual(module, native);
+});
+
+test('value texts match the native build at several rates', () => {
+  for (const rate of [8000, 44100, 48000, 192000]) {
+    const synth = engine.createSynth(rate);
+    const module = [];
+    for (const p of engine.params()) {
+      for (let v = p.min; v <= p.max; ++v) {
+        const text = synth.valueText(p.index, v);
+        module.push(`${p.index} ${v} ${text === String(v) && p.index < 2 ? '-' : text}`);
+      }
+    }
+    synth.destroy();
+    assert.deepEqual(module, nativeLines('texts', String(rate)), `at ${rate} Hz`);
+  }
+});
+
+test('the played period and its levels match the native build', () => {
+  const settings = [
+    [0, 128, 129, 32], // the defaults
+    [0, 0, 129, 32], // the plain sawtooth
+    [9, 56, 40, 1],
+    [99, 128, 129, 128],
+    [128, 128, 2, 77],
+  ];
+  for (const s of settings) {
+    const { played, levelsDb } = engine.playedPeriod(...s);
+    const period = new Fnv();
+    period.add(played);
+    const levels = new Fnv();
+    levels.add(levelsDb);
+    assert.equal(`${period.hex()} ${levels.hex()}`, nativeLines('period', ...s.map(String))[0], `settings ${s}`);
+  }
+});
+
+test('the parameter table and the presets come from the machine', () => {
+  const names = engine.params().map((p) => [p.name, p.min, p.max, p.default]);
+  assert.deepEqual(names, [
+    ['Waveform', 0, 128, 0],
+    ['Strength', 0, 128, 128],
+    ['Lowpass', 2, 129, 129],
+    ['Shape', 1, 128, 32],
+    ['Decay', 0, 128, 32],
+    ['Release', 0, 127, 32],
+  ]);
+  const presets = engine.presets();
+  assert.equal(presets.length, 8);
+  assert.deepEqual(presets[0], { name: 'Plain Sawtooth', values: [0, 0, 129, 32, 32, 32] });
+});
+
+test('renderNotes splits the quanta at each event, as the native reference does', async (t) => {
+  const { mkdtempSync, rmSync } = await import('node:fs');
+  const { tmpdir } = await import('node:os');
+  const dir = mkdtempSync(path.join(tmpdir(), 'vornelle-notes-'));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  const cases = [
+    { rate: 44100, frames: 30000, params: [[3, 64]], notes: [[1000, 57, 100], [20001, 57, 0]] },
+    { rate: 48000, frames: 9000, params: [], notes: [[0, 60, 127], [0, 64, 127], [130, 60, 0], [5000, 64, 0]] },
+    { rate: 22050, frames: 4000, params: [[5, 0]], notes: [[7, 69, 1], [7, 69, 0], [129, 70, 127]] },
+  ];
+  for (const [i, c] of cases.entries()) {
+    const options = { rate: c.rate, frames: c.frames };
+    const params = engine.params();
+    for (const [index, value] of c.params) options[params[index].name.toLowerCase()] = value;
+    const events = c.notes.map(([frame, note, velocity]) => ({ frame, note, velocity }));
+    const page = renderNotes(engine, events, options);
+    const out = path.join(dir, `${i}.f32`);
+    execFileSync(reference, ['notes', out, String(c.rate), String(c.frames),
+      ...c.params.map(([index, value]) => `p=${index}:${value}`),
+      ...c.notes.map((n) => n.join(':'))]);
+    const native = new Float32Array(readFileSync(out).buffer.slice(0));
+    assert.equal(page.length, native.length, `case ${i}: length`);
+    assert.ok(page.some((s) => s !== 0), `case ${i} sounds`);
+    const first = page.findIndex((s, k) => !Object.is(s, native[k]));
+    assert.equal(first, -1, `case ${i}: first difference at frame ${first}`);
+  }
+});
+
+test('renderNotes refuses options outside the machine\'s ranges', () => {
+  const bad = [
+    [{ rate: 7999 }, /rate 7999/],
+    [{ shape: 0 }, /shape 0 is outside 1\.\.128/],
+    [{ lowpass: 130 }, /lowpass 130/],
+    [{ decay: 1.5 }, /decay 1\.5/],
+    [{ frames: -1 }, /frames -1/],
+  ];
+  for (const [options, message] of bad) {
+    assert.throws(() => renderNotes(engine, [], options), message);
+  }
+  assert.throws(() => renderNotes(engine, [{ frame: 0, note: 128, velocity: 1 }]), /event 0/);
+});
+
+test('without a length, renderNotes goes on while the machine sounds, up to the tail', () => {
+  const note = [{ frame: 0, note: 57, velocity: 127 }, { frame: 4410, note: 57, velocity: 0 }];
+  const peak = (samples) => samples.reduce((m, s) => Math.max(m, Math.abs(s)), 0);
+  const quick = renderNotes(engine, note, { release: 0 });
+  assert.ok(quick.length > 4410 && quick.length < 4410 + 1024, `a fast release ends soon: ${quick.length} frames`);
+  assert.ok(peak(quick.subarray(-128)) < 0.01 * peak(quick.subarray(0, 4410)), 'and ends nearly silent');
+  const slow = renderNotes(engine, note, { release: 127, tail: 1 });
+  assert.equal(slow.length, 4410 + 44100, 'a slow release is cut at the tail');
+});
+
+test('the sustain pedal holds a live note past its off until the pedal goes up', () => {
+  const peakAfterOff = (pedal) => {
+    const synth = engine.createSynth(44100);
+    synth.setParam(5, 0); // the quickest release: a note let go is silent within a few ms
+    if (pedal) synth.controller(64, 127);
+    synth.noteOn(57, 127);
+    for (let i = 0; i < 20; ++i) synth.render(128);
+    synth.noteOff(57);
+    for (let i = 0; i < 40; ++i) synth.render(128); // 116 ms
+    synth.render(128);
+    let peak = Math.max(...synth.output.subarray(0, 128).map(Math.abs));
+    synth.controller(64, 0);
+    for (let i = 0; i < 40; ++i) synth.render(128);
+    synth.render(128);
+    const released = Math.max(...synth.output.subarray(0, 128).map(Math.abs));
+    synth.destroy();
+    return [peak, released];
+  };
+  const [free] = peakAfterOff(false);
+  const [held, released] = peakAfterOff(true);
+  assert.ok(free < 1, `without the pedal the note has ended (${free})`);
+  assert.ok(held > 1000, `with it the note sounds on (${held})`);
+  assert.ok(released < 1, `until the pedal goes up (${released})`);
+});
+
+test('renderSong reports its progress, and refuses bad options and files in words', () => {
+  const demo = readFileSync(path.join(repo, 'examples/demo.mid'));
+  const seen = [];
+  const { samples, played, tracks } = renderSong(engine, demo, {}, (fraction) => seen.push(fraction));
+  assert.ok(samples.length > 0 && played > 0 && tracks >= 1);
+  assert.ok(seen.length > 10, 'a report at least every tenth of a second of song');
+  assert.ok(seen.every((f, i) => f >= 0 && f <= 1 && (i === 0 || f >= seen[i - 1])), 'rising from 0 to 1');
+  assert.equal(seen[seen.length - 1], 1);
+  const refused = [
+    [{ bpm: 15 }, /bpm 15 is outside 16\.\.500/],
+    [{ tpb: 33 }, /tpb 33/],
+    [{ tail: -1 }, /tail -1/],
+    [{ channels: '0-3' }, /channels "0-3"/],
+    [{ channels: '' }, /channels/],
+    [{ release: 128 }, /release 128 is outside 0\.\.127/],
+  ];
+  for (const [options, message] of refused) assert.throws(() => renderSong(engine, demo, options), message);
+  assert.throws(() => renderSong(engine, demo.subarray(0, 30)), /truncated/);
+  assert.throws(() => renderSong(engine, new Uint8Array(0)), /empty/);
+  assert.throws(() => renderSong(engine, new Uint8Array((64 << 20) + 1)), /too large for a MIDI file/);
+  // The demo has no notes on channel 16, and says how many it left out.
+  assert.throws(() => renderSong(engine, demo, { channels: [16] }), /empty song: .*193 on channels left out/);
+});
+
+test('channel lists as the renderer takes them', () => {
+  const rows = [
+    [undefined, 0xffff & ~(1 << 9), 'every channel but the drums'],
+    ['1-16', 0xffff, 'all of them'],
+    ['1-9,11-16', 0xffff & ~(1 << 9), 'a list of ranges'],
+    ['10', 1 << 9, 'one channel'],
+    [[1, 3], 0b101, 'numbers'],
+  ];
+  for (const [text, mask, why] of rows) assert.equal(channelMask(text), mask, why);
+  for (const bad of ['17', '3-1', 'drums', [0]]) assert.throws(() => channelMask(bad), /channels/);
+});
