@@ -34,14 +34,21 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
-// A float WAV's samples (the data chunk of an IEEE float file).
+const kFormatFloat = 3; // WAVE_FORMAT_IEEE_FLOAT
+const kFormatExtensible = 0xfffe; // the real format is then the first two bytes of the subformat
+
+// A float WAV's samples (the data chunk of an IEEE float file, plain or extensible).
 function wavFloats(file) {
   const bytes = readFileSync(file);
   assert.equal(bytes.toString('latin1', 0, 4), 'RIFF');
   for (let at = 12; at + 8 <= bytes.length; ) {
     const id = bytes.toString('latin1', at, at + 4);
     const size = bytes.readUInt32LE(at + 4);
-    if (id === 'fmt ') assert.equal(bytes.readUInt16LE(at + 8), 3, 'an IEEE float WAV');
+    if (id === 'fmt ') {
+      let tag = bytes.readUInt16LE(at + 8);
+      if (tag === kFormatExtensible) tag = bytes.readUInt16LE(at + 8 + 24);
+      assert.equal(tag, kFormatFloat, 'an IEEE float WAV');
+    }
     if (id === 'data') return new Float32Array(bytes.buffer.slice(bytes.byteOffset + at + 8, bytes.byteOffset + at + 8 + size));
     at += 8 + size + (size & 1);
   }
