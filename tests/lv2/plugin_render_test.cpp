@@ -1,6 +1,6 @@
 // The plug-in's sound through lilv against its Instrument driven in process: sample for sample
 // at 44100 and 48000 in runs of 1, 64, 1000 and 4096 frames; notes that start at their event's
-// frame; silence without MIDI; MIDI it does not play; the output's level.
+// frame; silence without MIDI; MIDI it does not play; the sustain pedal; the output's level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +150,76 @@ TEST(PluginMidi, OtherMessagesLeaveTheSoundAlone) {
   ASSERT_TRUE(a.instance != nullptr && b.instance != nullptr);
   const std::vector<float> want = a.Play(plain, 256);
   EXPECT_EQ(FirstDifference(b.Play(busy, 256), want), -1);
+}
+
+// The sustain pedal (controller 64) through the plug-in: a note released while the pedal is
+// down sounds on at its level until the pedal goes up, then fades with its release. The plain
+// sawtooth at velocity 127 with no decay holds one voice's full level, root mean square
+// 0.5 / sqrt(3) = 0.29 (see the level test below); Release 0 fades it in well under the 100 ms
+// before each window of silence. The key goes up at 0.2 s, the pedal at 0.6 s (48000 Hz).
+struct PedalCase {
+  const char* name;
+  // Sounding 0.1 to 0.2 s after the note off, 0.5 to 0.6 s (before the pedal goes up), and
+  // 0.7 to 0.8 s (after it).
+  bool sounding[3];
+  std::vector<MidiEvent> pedal;  // besides the note: on at frame 0, off at kKeyUp
+};
+
+TEST(PluginPedal, HoldsReleasedNotesUntilPedalUp) {
+  constexpr int64_t kKeyUp = 9600;
+  constexpr int64_t kPedalUp = 28800;
+  constexpr uint8_t kSustain = 64;
+  constexpr uint8_t kAllNotesOff = 123;
+  constexpr double kSounding = 0.2;  // most of the held level
+  constexpr double kSilent = 0.01;   // 29 dB below it
+  const PedalCase cases[] = {
+      {"no pedal", {false, false, false}, {}},
+      {"pedal down through the note off",
+       {true, true, false},
+       {Controller(4800, kSustain, 127), Controller(kPedalUp, kSustain, 0)}},
+      {"64 is the lowest value down",
+       {true, true, false},
+       {Controller(4800, kSustain, 64), Controller(kPedalUp, kSustain, 63)}},
+      {"63 is up", {false, false, false}, {Controller(4800, kSustain, 63)}},
+      {"pedal never up", {true, true, true}, {Controller(4800, kSustain, 127)}},
+      {"pedal down only after the note off",
+       {false, false, false},
+       {Controller(12000, kSustain, 127)}},
+      {"pedal on another channel", {false, false, false}, {Controller(4800, kSustain, 127, 1)}},
+      {"all notes off ends the held note",
+       {true, false, false},
+       {Controller(4800, kSustain, 127), Controller(19200, kAllNotesOff, 0)}},
+  };
+  const auto rms = [](const std::vector<float>& v, int64_t from) {
+    constexpr int64_t kWindow = 4800;  // 0.1 s
+    double sum = 0.0;
+    for (int64_t i = from; i < from + kWindow; ++i) sum += static_cast<double>(v[i]) * v[i];
+    return std::sqrt(sum / kWindow);
+  };
+  for (const PedalCase& c : cases) {
+    Script script{c.name, 38400, {NoteOn(0, 57, 127)}, {}};
+    for (const MidiEvent& e : c.pedal) script.events.push_back(e);
+    script.events.push_back(NoteOff(kKeyUp, 57));
+    std::stable_sort(script.events.begin(), script.events.end(),
+                     [](const MidiEvent& a, const MidiEvent& b) { return a.frame < b.frame; });
+    TestInstance plugin(48000);
+    ASSERT_NE(plugin.instance, nullptr);
+    plugin.controls[kStrength] = 0.0f;
+    plugin.controls[kDecay] = 0.0f;
+    plugin.controls[kRelease] = 0.0f;
+    const std::vector<float> out = plugin.Play(script, 256);
+    EXPECT_GT(rms(out, 4800), kSounding) << c.name << ": while the key is down";
+    const char* const when[] = {"after the note off", "before the pedal up", "after the pedal up"};
+    const int64_t from[] = {14400, 24000, 33600};
+    for (int w = 0; w < 3; ++w) {
+      const double level = rms(out, from[w]);
+      if (c.sounding[w]) {
+        EXPECT_GT(level, kSounding) << c.name << ": " << when[w];
+      } else {
+        EXPECT_LT(level, kSilent) << c.name << ": " << when[w];
+      }
+    }
+  }
 }
 
 // One voice at full level plays the sawtooth at the machine's +-16384, half its +-32768 full

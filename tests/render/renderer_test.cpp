@@ -320,16 +320,35 @@ TEST_F(RendererTest, NotesOutsideTheRangeAreSkipped) {
   EXPECT_NE(r.out.find("1 played, 1 skipped, 0 stolen"), std::string::npos) << r.out;
 }
 
+// A song of drums alone is empty until --channels names channel 10; the refusal counts what was
+// left out as the summary does and names the option that plays it.
 TEST_F(RendererTest, DrumsPlayOnlyWhenNamed) {
+  constexpr int kDrumNotes = 1200;
   TrackBytes t;
-  t.NoteOn(0, 9, 36, 100).NoteOff(kPpqn, 9, 36).End();
+  for (int i = 0; i < kDrumNotes; ++i) t.NoteOn(0, 9, 36, 100).NoteOff(kPpqn / 4, 9, 36);
+  t.Event(0, {0xE9, 0x00, 0x50}).End();  // a pitch bend on the drums' channel
   const std::string song = Write("drums.mid", MidiFile(0, kPpqn, {t}));
-  const Outcome left = Render({song, "-o", Path("d.wav")});
-  EXPECT_NE(left.status, 0);
-  EXPECT_NE(left.err.find("--channels"), std::string::npos) << left.err;
+  const struct {
+    std::vector<std::string> channels;
+    const char* message;
+  } refused[] = {
+      {{}, "drums.mid: empty song: no notes on the channels chosen; left out: 1,200 drum notes on "
+           "channel 10 (--channels 1-16 plays them)\n"},
+      {{"--channels", "1-9"}, "drums.mid: empty song: no notes on the channels chosen; left out: "
+                              "1,200 notes on channels left out (--channels chooses them)\n"},
+  };
+  for (const auto& r : refused) {
+    std::vector<std::string> args = {song, "-o", Path("d.wav")};
+    args.insert(args.end(), r.channels.begin(), r.channels.end());
+    const Outcome left = Render(args);
+    EXPECT_EQ(left.status, 1);
+    EXPECT_TRUE(left.err.ends_with(r.message)) << left.err;
+    EXPECT_FALSE(fs::exists(Path("d.wav")));
+  }
   const Outcome named = Render({song, "-o", Path("d.wav"), "--channels", "10"});
   ASSERT_EQ(named.status, 0) << named.err;
-  EXPECT_NE(named.out.find("1 played"), std::string::npos);
+  EXPECT_NE(named.out.find("1,200 played"), std::string::npos) << named.out;
+  EXPECT_NE(named.out.find("left out: 1 pitch bend\n"), std::string::npos) << named.out;
 }
 
 // Each bad input: one line naming the file or option and the problem, a non-zero status, and

@@ -262,6 +262,12 @@ int main(int argc, char** argv) {
     const std::string stopped = output + ": interrupted; nothing written";
     SongLoad load = LoadSong(input, channels, &gStopSignal);
     if (gStopSignal != 0) return Fail(stopped, StopExitStatus());
+    // A song whose notes all lie on channels left out (by default, the drums) names them as
+    // the summary's left-out line would, with the option that plays them.
+    if (!load.problem.empty() && load.song.notes == 0 && load.song.excludedNotes > 0) {
+      return Fail(input + ": empty song: no notes on the channels chosen; " +
+                  LeftOutLine(WhatWasLeftOut(load.song, PlayerStats{}, channels)));
+    }
     if (!load.problem.empty()) return Fail(input + ": " + load.problem);
     const Song& song = load.song;
     if (song.lengthSeconds > maxLength) {
