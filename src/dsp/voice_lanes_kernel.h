@@ -1,0 +1,351 @@
+// The voice kernel, written once for every vector width: RenderVoice for the packed voices, their
+// mix and the output stage, over a run of chunks. Included by one thin file per instruction set.
+#pragma once
+
+// Each including file compiles this body for its own instruction set, so nothing in it may be
+// shared between them: everything lives in an unnamed namespace (a copy per file), and what it
+// calls from other headers is inlined.
+//
+// The traits V give the kernel its registers:
+//   Int, kWidth        kWidth 32-bit integers: Load, Store, Set, Add, Xor, And, SubWords,
+//                      MulAddWords, ShiftLeft<n>, ShiftRight<n>, ShiftRightSigned<n>
+//   Pairs(t, p)        the table's word pairs (entry i low, i + 1 high) at kWidth stored positions
+//   Real, kRealWidth   kRealWidth doubles with + - *: LoadReal, StoreReal, SetReal, Less (a lane
+//                      mask), Select(mask, yes, no), AnyBelow(a, b), RoundToFloat
+//   Scale(s2, l, out)  kWidth products s2 * level, each rounded to float, stored at `out`
+//   Mix<kLanes>(...)   a chunk's sum over the lanes, as MixLanes below defines it
+
+#include <cstdint>
+#include <cstring>
+
+#include <emmintrin.h>
+
+#include "dsp/output_stage.h"
+#include "dsp/voice.h"
+#include "dsp/voice_lanes.h"
+
+namespace {
+
+// Entries i and i + 1 as one 32-bit word, entry i in the low half (the guard makes i = 255 safe).
+inline int32_t LoadPair(const int16_t* table, uint32_t index) {
+  int32_t pair;
+  std::memcpy(&pair, table + index, sizeof pair);
+  return pair;
+}
+
+// Lane k's table index is byte 3 of its stored position (x86 is little-endian).
+inline uint32_t IndexOf(const uint32_t* positions, int32_t k) {
+  return reinterpret_cast<const uint8_t*>(positions)[4 * k + 3];
+}
+
+// w[i] + (((w[i+1] - w[i]) * f) >> 15) with i = position >> 24, f = (position >> 9) & 0x7FFF, as
+// ReadTable. The multiply-add of the word pair (w[i], w[i+1]) by (-f, f) is the exact product,
+// and by (1, 0) it is w[i]; the result lies between the two entries, so it needs no reduction to
+// 16 bits.
+template <typename V>
+inline typename V::Int Interpolate(const int16_t* table, const uint32_t* stored) {
+  using Int = typename V::Int;
+  const Int position = V::Load(stored);
+  const Int pair = V::Pairs(table, stored);
+  const Int fraction = V::And(V::template ShiftLeft<7>(position), V::Set(0x7FFF0000));
+  const Int weights = V::SubWords(fraction, V::template ShiftRight<16>(fraction));
+  const Int step = V::template ShiftRightSigned<15>(V::MulAddWords(pair, weights));
+  return V::Add(V::MulAddWords(pair, V::Set(1)), step);
+}
+
+// ShapedPosition for kWidth first reads: s1 * 4096 * shape + 2^31 modulo 2^32.
+template <typename V>
+inline typename V::Int Shaped(typename V::Int s1, typename V::Int shapeWord) {
+  return V::Xor(V::template ShiftLeft<12>(V::MulAddWords(s1, shapeWord)), V::Set(INT32_MIN));
+}
+
+// RenderVoice's envelope step for kRealWidth lanes at run sample `at`, in its operations.
+template <typename V, bool kAttack, bool kReleased>
+inline typename V::Real Step(typename V::Real level, const double* goal, const double* attack,
+                             const uint64_t* released, typename V::Real decay,
+                             typename V::Real release, typename V::Real at) {
+  using Real = typename V::Real;
+  Real target = V::LoadReal(goal);
+  Real rate = decay;
+  if (kAttack) {
+    const Real inAttack = V::Less(at, V::LoadReal(attack));
+    target = V::Select(inAttack, V::SetReal(kAttackGoal), target);
+    rate = V::Select(inAttack, V::SetReal(kAttackRate), rate);
+  }
+  const Real next = Approach(level, target, rate);
+  if (!kReleased) return next;
+  return V::Select(V::LoadReal(reinterpret_cast<const double*>(released)), level * release, next);
+}
+
+// mix[i] = out[i][0] + out[i][1] + ... + out[i][lanes - 1], added in that order with each sum
+// rounded to float, for i from `first` to `samples`: the definition the vector sums follow.
+template <int32_t kLanes>
+inline void MixTail(const float (&out)[kChunkSamples][kLanes], int32_t lanes, int32_t first,
+                    int32_t samples, float* mix) {
+  for (int32_t i = first; i < samples; ++i) {
+    float sum = out[i][0];
+    for (int32_t k = 1; k < lanes; ++k) sum = sum + out[i][k];
+    mix[i] = sum;
+  }
+}
+
+// MixTail's sum for i below `samples` (even): four samples at a time, blocks of four lanes
+// transposed so that each lane's samples fill a register.
+template <int32_t kLanes>
+inline void MixLanesBy4(const float (&out)[kChunkSamples][kLanes], int32_t lanes, int32_t samples,
+                        float* mix) {
+  int32_t i = 0;
+  for (; i + 4 <= samples; i += 4) {
+    __m128 sum = _mm_setzero_ps();
+    for (int32_t first = 0; first < lanes; first += 4) {
+      __m128 r0 = _mm_load_ps(out[i] + first);
+      __m128 r1 = _mm_load_ps(out[i + 1] + first);
+      __m128 r2 = _mm_load_ps(out[i + 2] + first);
+      __m128 r3 = _mm_load_ps(out[i + 3] + first);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      const __m128 column[4] = {r0, r1, r2, r3};
+      const int32_t last = lanes - first < 4 ? lanes - first : 4;
+      int32_t k = 0;
+      if (first == 0) sum = column[k++];
+      for (; k < last; ++k) sum = _mm_add_ps(sum, column[k]);
+    }
+    _mm_storeu_ps(mix + i, sum);
+  }
+  MixTail<kLanes>(out, lanes, i, samples, mix);
+}
+
+// The first `kLanes` lanes over the run, chunk by chunk, across the lanes. Each chunk goes in
+// three passes so that no long chain of dependent table reads holds it up: the phases, then the
+// first reads beside the envelope (whose level is one chain of dependent steps), then the second
+// reads with the output. The previous chunk's mix goes through the output stage during the third
+// pass, so that its chain of dependent steps (the DC blocker's feedback) overlaps the reads.
+template <typename V, int32_t kLanes, bool kAttack, bool kReleased>
+int32_t RunAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputStage,
+                  float* frames) {
+  using Int = typename V::Int;
+  using Real = typename V::Real;
+  constexpr int32_t kGroups = kLanes / V::kWidth;
+  constexpr int32_t kLevels = kLanes / V::kRealWidth;
+  alignas(32) uint32_t phases[kChunkSamples][kLanes];
+  alignas(32) uint32_t positions[kChunkSamples][kLanes];
+  alignas(32) double levels[kChunkSamples][kLanes];
+  alignas(32) float out[kChunkSamples][kLanes];
+  alignas(32) float mix[kChunkSamples];
+  int32_t pending = 0;  // frames of `mix` still to filter, written from `frames` on
+  OutputStage stage = outputStage;
+
+  const Int shape = V::Set(s.shapeWord);
+  Int phase[kGroups];
+  Int increment[kGroups];
+  for (int32_t g = 0; g < kGroups; ++g) {
+    phase[g] = V::Load(lanes.phase + g * V::kWidth);
+    increment[g] = V::Load(lanes.increment + g * V::kWidth);
+  }
+  const Real decay = V::SetReal(s.decay);
+  const Real release = V::SetReal(s.release);
+  const Real silence = V::SetReal(kSilenceLevel);
+  Real level[kLevels];
+  for (int32_t r = 0; r < kLevels; ++r) level[r] = V::LoadReal(lanes.level + r * V::kRealWidth);
+
+  int32_t done = 0;
+  while (done < s.samples) {
+    const int32_t count = s.samples - done < kChunkSamples ? s.samples - done : kChunkSamples;
+    // The phases first, so that the first reads take their indices from memory.
+    for (int32_t i = 0; i < count; ++i) {
+#pragma GCC unroll 4
+      for (int32_t g = 0; g < kGroups; ++g) {
+        V::Store(phases[i] + g * V::kWidth, phase[g]);
+        phase[g] = V::Add(phase[g], increment[g]);
+      }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+#pragma GCC unroll 4
+      for (int32_t g = 0; g < kGroups; ++g) {
+        const Int s1 = Interpolate<V>(s.table, phases[i] + g * V::kWidth);
+        V::Store(positions[i] + g * V::kWidth, Shaped<V>(s1, shape));
+      }
+      const Real at = V::SetReal(done + i);
+#pragma GCC unroll 8
+      for (int32_t r = 0; r < kLevels; ++r) {
+        const int32_t first = r * V::kRealWidth;
+        V::StoreReal(levels[i] + first, level[r]);
+        level[r] = Step<V, kAttack, kReleased>(level[r], lanes.goal + first,
+                                               lanes.attackSamples + first, lanes.released + first,
+                                               decay, release, at);
+      }
+    }
+    // One of the previous chunk's frames per pair of samples; only a run's last chunk is short,
+    // and the frames its pairs leave go through the output stage after it.
+    for (int32_t i = 0; i < count; ++i) {
+#pragma GCC unroll 4
+      for (int32_t g = 0; g < kGroups; ++g) {
+        const Int s2 = Interpolate<V>(s.table, positions[i] + g * V::kWidth);
+        V::Scale(s2, levels[i] + g * V::kWidth, out[i] + g * V::kWidth);
+      }
+      const int32_t j = i >> 1;
+      if ((i & 1) != 0 && j < pending) frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
+    }
+    for (int32_t j = count / kOversampling; j < pending; ++j) {
+      frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
+    }
+    frames += pending;
+    V::template Mix<kLanes>(out, lanes.lanes, count, mix);
+    pending = count / kOversampling;
+    done += count;
+
+    // The chunk's RenderVoice ends here: the level is stored as a float, and a voice below the
+    // silence level stops, which ends the run.
+    bool quiet = false;
+    for (int32_t r = 0; r < kLevels; ++r) {
+      level[r] = V::RoundToFloat(level[r]);
+      quiet |= V::AnyBelow(level[r], silence);
+    }
+    if (quiet) break;
+  }
+  for (int32_t j = 0; j < pending; ++j) frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
+
+  for (int32_t g = 0; g < kGroups; ++g) V::Store(lanes.phase + g * V::kWidth, phase[g]);
+  for (int32_t r = 0; r < kLevels; ++r) V::StoreReal(lanes.level + r * V::kRealWidth, level[r]);
+  outputStage = stage;
+  return done;
+}
+
+// RunAcross with the envelope's branches this run needs, over `kLanes` lanes (the bank pads the
+// lanes beyond its voices).
+template <typename V, int32_t kLanes>
+int32_t RenderAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
+  bool attack = false;
+  bool released = false;
+  for (int32_t k = 0; k < kLanes; ++k) {
+    attack |= lanes.attackSamples[k] > 0.0;
+    released |= lanes.released[k] != 0;
+  }
+  if (attack) {
+    return released ? RunAcross<V, kLanes, true, true>(lanes, s, stage, frames)
+                    : RunAcross<V, kLanes, true, false>(lanes, s, stage, frames);
+  }
+  return released ? RunAcross<V, kLanes, false, true>(lanes, s, stage, frames)
+                  : RunAcross<V, kLanes, false, false>(lanes, s, stage, frames);
+}
+
+// The first `kFew` lanes over the run, chunk by chunk, each voice's samples side by side in time.
+// A chunk goes in three passes: every voice's reads (kWidth samples of one voice at once, no
+// chain between them), then the envelopes, each the scalar chain RenderVoice runs, beside the
+// previous chunk's frames through the output stage (the other chain), then the products and
+// their sum in lane order.
+template <typename V, int32_t kFew>
+int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputStage,
+                 float* frames) {
+  using Int = typename V::Int;
+  constexpr int32_t kGroups = kChunkSamples / V::kWidth;
+  alignas(32) uint32_t phases[kChunkSamples];
+  alignas(32) uint32_t positions[kChunkSamples];
+  alignas(32) uint32_t reads[kFew][kChunkSamples];  // second reads, int16 values
+  alignas(32) double levels[kFew][kChunkSamples];
+  alignas(32) float out[kFew][kChunkSamples];
+  alignas(32) float mix[kChunkSamples];
+  int32_t pending = 0;  // frames of `mix` still to filter, written from `frames` on
+  OutputStage stage = outputStage;
+
+  const Int shape = V::Set(s.shapeWord);
+  const double decay = s.decay;
+  const double release = s.release;
+  const double attackGoal = kAttackGoal;
+  const double attackRate = kAttackRate;
+  uint32_t phase[kFew];
+  double level[kFew];
+  double goal[kFew];
+  bool released[kFew];
+  int32_t attack[kFew];  // run samples in attack, from the run's start
+  for (int32_t k = 0; k < kFew; ++k) {
+    phase[k] = lanes.phase[k];
+    goal[k] = lanes.goal[k];
+    level[k] = lanes.level[k];
+    released[k] = lanes.released[k] != 0;
+    attack[k] = static_cast<int32_t>(lanes.attackSamples[k]);
+  }
+
+  int32_t done = 0;
+  while (done < s.samples) {
+    const int32_t count = s.samples - done < kChunkSamples ? s.samples - done : kChunkSamples;
+    // Reads past `count` in a short chunk are made and never used.
+    for (int32_t k = 0; k < kFew; ++k) {
+      const uint32_t increment = lanes.increment[k];
+      for (int32_t i = 0; i < kChunkSamples; ++i) {
+        phases[i] = phase[k] + static_cast<uint32_t>(i) * increment;  // wraps modulo 2^32
+      }
+      phase[k] += static_cast<uint32_t>(count) * increment;
+#pragma GCC unroll 4
+      for (int32_t g = 0; g < kGroups; ++g) {
+        const Int s1 = Interpolate<V>(s.table, phases + g * V::kWidth);
+        V::Store(positions + g * V::kWidth, Shaped<V>(s1, shape));
+      }
+#pragma GCC unroll 4
+      for (int32_t g = 0; g < kGroups; ++g) {
+        const Int s2 = Interpolate<V>(s.table, positions + g * V::kWidth);
+        V::Store(reads[k] + g * V::kWidth, s2);
+      }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+#pragma GCC unroll 4
+      for (int32_t k = 0; k < kFew; ++k) {
+        levels[k][i] = level[k];
+        if (released[k]) {
+          level[k] = level[k] * release;
+        } else if (done + i < attack[k]) {
+          level[k] = Approach(level[k], attackGoal, attackRate);
+        } else {
+          level[k] = Approach(level[k], goal[k], decay);
+        }
+      }
+      const int32_t j = i >> 1;
+      if ((i & 1) != 0 && j < pending) frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
+    }
+    for (int32_t j = count / kOversampling; j < pending; ++j) {
+      frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
+    }
+    frames += pending;
+    for (int32_t k = 0; k < kFew; ++k) {
+#pragma GCC unroll 4
+      for (int32_t g = 0; g < kGroups; ++g) {
+        const Int s2 = V::Load(reads[k] + g * V::kWidth);
+        V::Scale(s2, levels[k] + g * V::kWidth, out[k] + g * V::kWidth);
+      }
+    }
+    for (int32_t i = 0; i < kChunkSamples; i += 4) {
+      __m128 sum = _mm_load_ps(out[0] + i);
+      for (int32_t k = 1; k < kFew; ++k) sum = _mm_add_ps(sum, _mm_load_ps(out[k] + i));
+      _mm_store_ps(mix + i, sum);
+    }
+    pending = count / kOversampling;
+    done += count;
+
+    // The chunk's RenderVoice ends here: the level is stored as a float, and a voice below the
+    // silence level stops, which ends the run.
+    bool quiet = false;
+    for (int32_t k = 0; k < kFew; ++k) {
+      level[k] = static_cast<float>(level[k]);
+      quiet |= level[k] < kSilenceLevel;
+    }
+    if (quiet) break;
+  }
+  for (int32_t j = 0; j < pending; ++j) frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
+
+  for (int32_t k = 0; k < kFew; ++k) {
+    lanes.phase[k] = phase[k];
+    lanes.level[k] = level[k];
+  }
+  outputStage = stage;
+  return done;
+}
+
+// RunAlong for the lanes the kernel holds, 1 to kAlongLanes.
+template <typename V>
+int32_t RenderAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
+  static_assert(kAlongLanes == 3);
+  if (lanes.lanes == 1) return RunAlong<V, 1>(lanes, s, stage, frames);
+  if (lanes.lanes == 2) return RunAlong<V, 2>(lanes, s, stage, frames);
+  return RunAlong<V, 3>(lanes, s, stage, frames);
+}
+
+}  // namespace
