@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/dc_blocker.h"
+#include "dsp/envelope.h"
 #include "dsp/halfband.h"
 #include "dsp/render_block.h"
 #include "exports/exports.h"
@@ -157,11 +158,14 @@ void ApplyParameters(benchmark::State& state, bool envelope) {
 void EnvelopeChain(benchmark::State& state) {
   constexpr int32_t kSamples = kBlockFrames * 2;
   constexpr int32_t kChunkSamples = 16;
-  double decay = 0.001;
-  double goal = 0.5;
-  float level = 0.25f;
-  benchmark::DoNotOptimize(decay);
-  benchmark::DoNotOptimize(goal);
+  constexpr int32_t kDecay = 32;  // the parameter's default
+  constexpr double kGoal = 0.25;  // velocity 64
+  // Read through volatile, so that the compiler cannot fold the chain into constants.
+  volatile double decaySource = DecayCoefficient(kDecay);
+  volatile double goalSource = kGoal;
+  const double decay = decaySource;
+  const double goal = goalSource;
+  float level = 0.75f;
   for (auto _ : state) {
     for (int32_t c = 0; c < kSamples; c += kChunkSamples) {
       double lvl = level;

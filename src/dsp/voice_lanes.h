@@ -10,7 +10,7 @@
 constexpr int32_t kMaxLanes = kVoices;
 // The most voices the bank renders along time: up to here a voice's envelope chain, not the
 // reads, sets the pace, and the across kernel would leave most of its lanes empty.
-constexpr int32_t kAlongLanes = 3;
+constexpr int32_t kAlongLanes = 2;
 
 // The packed voices' state over a run, a field per quantity and a slot per lane, lanes in voice
 // order; the lanes past `lanes` hold level 1 without sound of interest, so that they never end a

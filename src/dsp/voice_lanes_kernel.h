@@ -59,22 +59,29 @@ inline typename V::Int Shaped(typename V::Int s1, typename V::Int shapeWord) {
   return V::Xor(V::template ShiftLeft<12>(V::MulAddWords(s1, shapeWord)), V::Set(INT32_MIN));
 }
 
+// A lane group's envelope over the run: its goal, its attack's length, whether it is released.
+template <typename V>
+struct Envelope {
+  typename V::Real goal;
+  typename V::Real attack;    // run samples in attack
+  typename V::Real released;  // all ones where released
+};
+
 // RenderVoice's envelope step for kRealWidth lanes at run sample `at`, in its operations.
 template <typename V, bool kAttack, bool kReleased>
-inline typename V::Real Step(typename V::Real level, const double* goal, const double* attack,
-                             const uint64_t* released, typename V::Real decay,
+inline typename V::Real Step(typename V::Real level, const Envelope<V>& e, typename V::Real decay,
                              typename V::Real release, typename V::Real at) {
   using Real = typename V::Real;
-  Real target = V::LoadReal(goal);
+  Real target = e.goal;
   Real rate = decay;
   if (kAttack) {
-    const Real inAttack = V::Less(at, V::LoadReal(attack));
+    const Real inAttack = V::Less(at, e.attack);
     target = V::Select(inAttack, V::SetReal(kAttackGoal), target);
     rate = V::Select(inAttack, V::SetReal(kAttackRate), rate);
   }
   const Real next = Approach(level, target, rate);
   if (!kReleased) return next;
-  return V::Select(V::LoadReal(reinterpret_cast<const double*>(released)), level * release, next);
+  return V::Select(e.released, level * release, next);
 }
 
 // mix[i] = out[i][0] + out[i][1] + ... + out[i][lanes - 1], added in that order with each sum
@@ -117,8 +124,9 @@ inline void MixLanesBy4(const float (&out)[kChunkSamples][kLanes], int32_t lanes
 // The first `kLanes` lanes over the run, chunk by chunk, across the lanes. Each chunk goes in
 // three passes so that no long chain of dependent table reads holds it up: the phases, then the
 // first reads beside the envelope (whose level is one chain of dependent steps), then the second
-// reads with the output. The previous chunk's mix goes through the output stage during the third
-// pass, so that its chain of dependent steps (the DC blocker's feedback) overlaps the reads.
+// reads with the output. The previous chunk's mix goes through the output stage during the
+// second pass, so that its chain of dependent steps (the DC blocker's feedback) runs beside the
+// envelope's and the reads fill the time both leave.
 template <typename V, int32_t kLanes, bool kAttack, bool kReleased>
 int32_t RunAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputStage,
                   float* frames) {
@@ -144,8 +152,15 @@ int32_t RunAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputS
   const Real decay = V::SetReal(s.decay);
   const Real release = V::SetReal(s.release);
   const Real silence = V::SetReal(kSilenceLevel);
+  Envelope<V> envelope[kLevels];
   Real level[kLevels];
-  for (int32_t r = 0; r < kLevels; ++r) level[r] = V::LoadReal(lanes.level + r * V::kRealWidth);
+  for (int32_t r = 0; r < kLevels; ++r) {
+    const int32_t first = r * V::kRealWidth;
+    envelope[r].goal = V::LoadReal(lanes.goal + first);
+    envelope[r].attack = V::LoadReal(lanes.attackSamples + first);
+    envelope[r].released = V::LoadReal(reinterpret_cast<const double*>(lanes.released + first));
+    level[r] = V::LoadReal(lanes.level + first);
+  }
 
   int32_t done = 0;
   while (done < s.samples) {
@@ -167,23 +182,20 @@ int32_t RunAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputS
       const Real at = V::SetReal(done + i);
 #pragma GCC unroll 8
       for (int32_t r = 0; r < kLevels; ++r) {
-        const int32_t first = r * V::kRealWidth;
-        V::StoreReal(levels[i] + first, level[r]);
-        level[r] = Step<V, kAttack, kReleased>(level[r], lanes.goal + first,
-                                               lanes.attackSamples + first, lanes.released + first,
-                                               decay, release, at);
+        V::StoreReal(levels[i] + r * V::kRealWidth, level[r]);
+        level[r] = Step<V, kAttack, kReleased>(level[r], envelope[r], decay, release, at);
       }
+      // One of the previous chunk's frames per pair of samples; only a run's last chunk is
+      // short, and the frames its pairs leave go through the output stage after it.
+      const int32_t j = i >> 1;
+      if ((i & 1) != 0 && j < pending) frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
     }
-    // One of the previous chunk's frames per pair of samples; only a run's last chunk is short,
-    // and the frames its pairs leave go through the output stage after it.
     for (int32_t i = 0; i < count; ++i) {
 #pragma GCC unroll 4
       for (int32_t g = 0; g < kGroups; ++g) {
         const Int s2 = Interpolate<V>(s.table, positions[i] + g * V::kWidth);
         V::Scale(s2, levels[i] + g * V::kWidth, out[i] + g * V::kWidth);
       }
-      const int32_t j = i >> 1;
-      if ((i & 1) != 0 && j < pending) frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
     }
     for (int32_t j = count / kOversampling; j < pending; ++j) {
       frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
@@ -229,18 +241,22 @@ int32_t RenderAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stag
 }
 
 // The first `kFew` lanes over the run, chunk by chunk, each voice's samples side by side in time.
-// A chunk goes in three passes: every voice's reads (kWidth samples of one voice at once, no
-// chain between them), then the envelopes, each the scalar chain RenderVoice runs, beside the
-// previous chunk's frames through the output stage (the other chain), then the products and
-// their sum in lane order.
+// A voice's reads have no chain between them: kWidth samples of one voice go at once. Its level
+// is one chain of dependent steps, and so is the output stage: the chunk's loop runs both chains
+// side by side (the envelopes of this chunk, the frames of the previous one) and spreads the next
+// chunk's reads over it, so that they fill the time the chains leave. The products and their sum
+// in lane order follow the loop.
 template <typename V, int32_t kFew>
 int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputStage,
                  float* frames) {
   using Int = typename V::Int;
+  using Reads = uint32_t[kFew][kChunkSamples];  // second reads, int16 values
   constexpr int32_t kGroups = kChunkSamples / V::kWidth;
-  alignas(32) uint32_t phases[kChunkSamples];
-  alignas(32) uint32_t positions[kChunkSamples];
-  alignas(32) uint32_t reads[kFew][kChunkSamples];  // second reads, int16 values
+  constexpr int32_t kFirstSteps = kFew * kGroups;
+  constexpr int32_t kReadSteps = 2 * kFirstSteps;  // a chunk's reads, kWidth samples a step
+  alignas(32) uint32_t phases[kFew][kChunkSamples];
+  alignas(32) uint32_t positions[kFew][kChunkSamples];
+  alignas(32) Reads reads[2];  // this chunk's and the next one's
   alignas(32) double levels[kFew][kChunkSamples];
   alignas(32) float out[kFew][kChunkSamples];
   alignas(32) float mix[kChunkSamples];
@@ -252,63 +268,77 @@ int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputSt
   const double release = s.release;
   const double attackGoal = kAttackGoal;
   const double attackRate = kAttackRate;
-  uint32_t phase[kFew];
+  uint32_t phase[kFew];  // the next chunk's first phase
   double level[kFew];
   double goal[kFew];
   bool released[kFew];
   int32_t attack[kFew];  // run samples in attack, from the run's start
   for (int32_t k = 0; k < kFew; ++k) {
     phase[k] = lanes.phase[k];
-    goal[k] = lanes.goal[k];
     level[k] = lanes.level[k];
+    goal[k] = lanes.goal[k];
     released[k] = lanes.released[k] != 0;
     attack[k] = static_cast<int32_t>(lanes.attackSamples[k]);
   }
 
+  // A whole chunk's phases from phase[k], whatever its length: reads past a short chunk's end
+  // (or of a chunk after the run) are made and never used.
+  const auto setPhases = [&] {
+    for (int32_t k = 0; k < kFew; ++k) {
+      for (int32_t i = 0; i < kChunkSamples; ++i) {
+        phases[k][i] = phase[k] + static_cast<uint32_t>(i) * lanes.increment[k];  // wraps
+      }
+    }
+  };
+  // Step n of a chunk's reads: the first reads, group by group, then the second into `into`.
+  const auto read = [&](int32_t n, Reads& into) {
+    if (n < kFirstSteps) {
+      const int32_t k = n / kGroups;
+      const int32_t at = n % kGroups * V::kWidth;
+      V::Store(positions[k] + at, Shaped<V>(Interpolate<V>(s.table, phases[k] + at), shape));
+    } else {
+      const int32_t k = (n - kFirstSteps) / kGroups;
+      const int32_t at = (n - kFirstSteps) % kGroups * V::kWidth;
+      V::Store(into[k] + at, Interpolate<V>(s.table, positions[k] + at));
+    }
+  };
+
+  setPhases();
+  for (int32_t n = 0; n < kReadSteps; ++n) read(n, reads[0]);
+  int32_t current = 0;
   int32_t done = 0;
   while (done < s.samples) {
     const int32_t count = s.samples - done < kChunkSamples ? s.samples - done : kChunkSamples;
-    // Reads past `count` in a short chunk are made and never used.
-    for (int32_t k = 0; k < kFew; ++k) {
-      const uint32_t increment = lanes.increment[k];
-      for (int32_t i = 0; i < kChunkSamples; ++i) {
-        phases[i] = phase[k] + static_cast<uint32_t>(i) * increment;  // wraps modulo 2^32
-      }
-      phase[k] += static_cast<uint32_t>(count) * increment;
-#pragma GCC unroll 4
-      for (int32_t g = 0; g < kGroups; ++g) {
-        const Int s1 = Interpolate<V>(s.table, phases + g * V::kWidth);
-        V::Store(positions + g * V::kWidth, Shaped<V>(s1, shape));
-      }
-#pragma GCC unroll 4
-      for (int32_t g = 0; g < kGroups; ++g) {
-        const Int s2 = Interpolate<V>(s.table, positions + g * V::kWidth);
-        V::Store(reads[k] + g * V::kWidth, s2);
-      }
-    }
-    for (int32_t i = 0; i < count; ++i) {
-#pragma GCC unroll 4
-      for (int32_t k = 0; k < kFew; ++k) {
-        levels[k][i] = level[k];
-        if (released[k]) {
-          level[k] = level[k] * release;
-        } else if (done + i < attack[k]) {
-          level[k] = Approach(level[k], attackGoal, attackRate);
-        } else {
-          level[k] = Approach(level[k], goal[k], decay);
+    for (int32_t k = 0; k < kFew; ++k) phase[k] += static_cast<uint32_t>(count) * lanes.increment[k];
+    setPhases();
+    Reads& next = reads[current ^ 1];
+#pragma GCC unroll 16
+    for (int32_t i = 0; i < kChunkSamples; ++i) {
+      if (i < count) {
+        for (int32_t k = 0; k < kFew; ++k) {
+          levels[k][i] = level[k];
+          if (released[k]) {
+            level[k] = level[k] * release;
+          } else if (done + i < attack[k]) {
+            level[k] = Approach(level[k], attackGoal, attackRate);
+          } else {
+            level[k] = Approach(level[k], goal[k], decay);
+          }
         }
       }
+      // Every pending frame has its pair of slots: a chunk leaves at most kChunkFrames.
       const int32_t j = i >> 1;
       if ((i & 1) != 0 && j < pending) frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
-    }
-    for (int32_t j = count / kOversampling; j < pending; ++j) {
-      frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
+      for (int32_t n = i * kReadSteps / kChunkSamples; n < (i + 1) * kReadSteps / kChunkSamples;
+           ++n) {
+        read(n, next);
+      }
     }
     frames += pending;
     for (int32_t k = 0; k < kFew; ++k) {
 #pragma GCC unroll 4
       for (int32_t g = 0; g < kGroups; ++g) {
-        const Int s2 = V::Load(reads[k] + g * V::kWidth);
+        const Int s2 = V::Load(reads[current][k] + g * V::kWidth);
         V::Scale(s2, levels[k] + g * V::kWidth, out[k] + g * V::kWidth);
       }
     }
@@ -319,6 +349,7 @@ int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputSt
     }
     pending = count / kOversampling;
     done += count;
+    current ^= 1;
 
     // The chunk's RenderVoice ends here: the level is stored as a float, and a voice below the
     // silence level stops, which ends the run.
@@ -342,10 +373,9 @@ int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputSt
 // RunAlong for the lanes the kernel holds, 1 to kAlongLanes.
 template <typename V>
 int32_t RenderAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
-  static_assert(kAlongLanes == 3);
+  static_assert(kAlongLanes == 2);
   if (lanes.lanes == 1) return RunAlong<V, 1>(lanes, s, stage, frames);
-  if (lanes.lanes == 2) return RunAlong<V, 2>(lanes, s, stage, frames);
-  return RunAlong<V, 3>(lanes, s, stage, frames);
+  return RunAlong<V, 2>(lanes, s, stage, frames);
 }
 
 }  // namespace
