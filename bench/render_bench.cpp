@@ -69,8 +69,8 @@ void SetRenderCounters(benchmark::State& state, int32_t voices) {
   const double voiceSamples = static_cast<double>(voices) * kBlockFrames * 2;
   state.counters["voice_sample"] = benchmark::Counter(
       voiceSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["x_realtime"] = benchmark::Counter(
-      static_cast<double>(kBlockFrames) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(kBlockFrames) / kRate,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void RenderVoices(benchmark::State& state, RenderPath path) {
@@ -108,8 +108,8 @@ void RenderIdle(benchmark::State& state, RenderPath path, bool tail) {
     benchmark::DoNotOptimize(RenderBlock(path, bank, out, kBlockFrames));
     benchmark::ClobberMemory();
   }
-  state.counters["x_realtime"] = benchmark::Counter(
-      static_cast<double>(kBlockFrames) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(kBlockFrames) / kRate,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void MachineRender(benchmark::State& state) {
@@ -188,7 +188,8 @@ void OutputChain(benchmark::State& state) {
   float out[kBlockFrames];
   for (int32_t i = 0; i < kBlockFrames * 2; ++i) in[i] = static_cast<float>((i * 37) % 200 - 100);
   for (auto _ : state) {
-    for (int32_t j = 0; j < kBlockFrames; ++j) out[j] = dc.Process(hb.Process(in[2 * j], in[2 * j + 1]));
+    for (int32_t j = 0; j < kBlockFrames; ++j)
+      out[j] = dc.Process(hb.Process(in[2 * j], in[2 * j + 1]));
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }

@@ -22,7 +22,7 @@
 
 typedef uintptr_t Word;
 typedef void* Object;
-typedef void*(*CreateFn)(void);
+typedef void* (*CreateFn)(void);
 typedef void(OP* WordFn)(Object, Word);
 typedef void(OP* NoArgFn)(Object);
 typedef unsigned char(OP* RenderFn)(Object, float*, int32_t, Word);
@@ -44,8 +44,8 @@ enum {
   kTrackParams = 3,
   kMaxTracks = 16,
   kBlockFrames = 256,
-  kWarmUpBlocks = 4,     /* past every attack, into the sustained decay */
-  kTimedBlocks = 2000,   /* per repetition */
+  kWarmUpBlocks = 4,   /* past every attack, into the sustained decay */
+  kTimedBlocks = 2000, /* per repetition */
   kNoValue = 255,
   kNoNote = 0
 };

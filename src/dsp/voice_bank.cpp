@@ -95,8 +95,8 @@ int32_t VoiceBank::BeginRun(int32_t framesLeft) {
     lanes_.goal[k] = v.target;
     lanes_.released[k] = v.released ? ~uint64_t{0} : 0;
   }
-  const int32_t runFrames = runChunks * kChunkFrames < framesLeft ? runChunks * kChunkFrames
-                                                                  : framesLeft;
+  const int32_t runFrames =
+      runChunks * kChunkFrames < framesLeft ? runChunks * kChunkFrames : framesLeft;
   settings_.samples = runFrames * kOversampling;
   lanes_.lanes = count;
   for (int32_t k = 0; k < count; ++k) {

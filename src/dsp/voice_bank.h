@@ -31,8 +31,8 @@ class VoiceBank {
 
  private:
   const RenderBank& bank_;
-  int32_t rendered_;       // voices that play: those below the track count, voice 0 always
-  int32_t firstSamples_;   // samples of the run's first chunk, counted down in BeginRun
+  int32_t rendered_;      // voices that play: those below the track count, voice 0 always
+  int32_t firstSamples_;  // samples of the run's first chunk, counted down in BeginRun
   LaneSettings settings_;
   VoiceLanes lanes_;
   int32_t laneVoice_[kMaxLanes];

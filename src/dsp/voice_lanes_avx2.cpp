@@ -103,9 +103,18 @@ struct Narrow : Avx2Real {
   static Int And(Int a, Int b) { return _mm_and_si128(a, b); }
   static Int SubWords(Int a, Int b) { return _mm_sub_epi16(a, b); }
   static Int MulAddWords(Int a, Int b) { return _mm_madd_epi16(a, b); }
-  template <int kBits> static Int ShiftLeft(Int a) { return _mm_slli_epi32(a, kBits); }
-  template <int kBits> static Int ShiftRight(Int a) { return _mm_srli_epi32(a, kBits); }
-  template <int kBits> static Int ShiftRightSigned(Int a) { return _mm_srai_epi32(a, kBits); }
+  template <int kBits>
+  static Int ShiftLeft(Int a) {
+    return _mm_slli_epi32(a, kBits);
+  }
+  template <int kBits>
+  static Int ShiftRight(Int a) {
+    return _mm_srli_epi32(a, kBits);
+  }
+  template <int kBits>
+  static Int ShiftRightSigned(Int a) {
+    return _mm_srai_epi32(a, kBits);
+  }
   static Int Pairs(const int16_t* table, const uint32_t* positions) {
     return LoadPairs(table, positions);
   }
@@ -132,9 +141,18 @@ struct Wide : Avx2Real {
   static Int And(Int a, Int b) { return _mm256_and_si256(a, b); }
   static Int SubWords(Int a, Int b) { return _mm256_sub_epi16(a, b); }
   static Int MulAddWords(Int a, Int b) { return _mm256_madd_epi16(a, b); }
-  template <int kBits> static Int ShiftLeft(Int a) { return _mm256_slli_epi32(a, kBits); }
-  template <int kBits> static Int ShiftRight(Int a) { return _mm256_srli_epi32(a, kBits); }
-  template <int kBits> static Int ShiftRightSigned(Int a) { return _mm256_srai_epi32(a, kBits); }
+  template <int kBits>
+  static Int ShiftLeft(Int a) {
+    return _mm256_slli_epi32(a, kBits);
+  }
+  template <int kBits>
+  static Int ShiftRight(Int a) {
+    return _mm256_srli_epi32(a, kBits);
+  }
+  template <int kBits>
+  static Int ShiftRightSigned(Int a) {
+    return _mm256_srai_epi32(a, kBits);
+  }
   static Int Pairs(const int16_t* table, const uint32_t* positions) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(LoadPairs(table, positions)),
                                    LoadPairs(table, positions + 4), 1);

@@ -15,10 +15,10 @@
 //   Scale(s2, l, out)  kWidth products s2 * level, each rounded to float, stored at `out`
 //   Mix<kLanes>(...)   a chunk's sum over the lanes, as MixLanes below defines it
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
-
-#include <emmintrin.h>
 
 #include "dsp/output_stage.h"
 #include "dsp/voice.h"
@@ -309,7 +309,8 @@ int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputSt
   int32_t done = 0;
   while (done < s.samples) {
     const int32_t count = s.samples - done < kChunkSamples ? s.samples - done : kChunkSamples;
-    for (int32_t k = 0; k < kFew; ++k) phase[k] += static_cast<uint32_t>(count) * lanes.increment[k];
+    for (int32_t k = 0; k < kFew; ++k)
+      phase[k] += static_cast<uint32_t>(count) * lanes.increment[k];
     setPhases();
     Reads& next = reads[current ^ 1];
 #pragma GCC unroll 16

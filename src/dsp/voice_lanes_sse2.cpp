@@ -22,13 +22,23 @@ struct Sse2 {
   static Int And(Int a, Int b) { return _mm_and_si128(a, b); }
   static Int SubWords(Int a, Int b) { return _mm_sub_epi16(a, b); }
   static Int MulAddWords(Int a, Int b) { return _mm_madd_epi16(a, b); }
-  template <int kBits> static Int ShiftLeft(Int a) { return _mm_slli_epi32(a, kBits); }
-  template <int kBits> static Int ShiftRight(Int a) { return _mm_srli_epi32(a, kBits); }
-  template <int kBits> static Int ShiftRightSigned(Int a) { return _mm_srai_epi32(a, kBits); }
+  template <int kBits>
+  static Int ShiftLeft(Int a) {
+    return _mm_slli_epi32(a, kBits);
+  }
+  template <int kBits>
+  static Int ShiftRight(Int a) {
+    return _mm_srli_epi32(a, kBits);
+  }
+  template <int kBits>
+  static Int ShiftRightSigned(Int a) {
+    return _mm_srai_epi32(a, kBits);
+  }
   // Four scalar loads put together without SSE4.1's insert.
   static Int Pairs(const int16_t* table, const uint32_t* positions) {
-    return _mm_set_epi32(LoadPair(table, IndexOf(positions, 3)), LoadPair(table, IndexOf(positions, 2)),
-                         LoadPair(table, IndexOf(positions, 1)), LoadPair(table, IndexOf(positions, 0)));
+    return _mm_set_epi32(
+        LoadPair(table, IndexOf(positions, 3)), LoadPair(table, IndexOf(positions, 2)),
+        LoadPair(table, IndexOf(positions, 1)), LoadPair(table, IndexOf(positions, 0)));
   }
 
   static Real LoadReal(const double* p) { return _mm_load_pd(p); }
@@ -43,7 +53,8 @@ struct Sse2 {
 
   static void Scale(Int s2, const double* level, float* out) {
     const Real v0 = _mm_mul_pd(_mm_load_pd(level), _mm_cvtepi32_pd(s2));
-    const Real v1 = _mm_mul_pd(_mm_load_pd(level + 2), _mm_cvtepi32_pd(_mm_shuffle_epi32(s2, 0x0E)));
+    const Real v1 =
+        _mm_mul_pd(_mm_load_pd(level + 2), _mm_cvtepi32_pd(_mm_shuffle_epi32(s2, 0x0E)));
     _mm_store_ps(out, _mm_movelh_ps(_mm_cvtpd_ps(v0), _mm_cvtpd_ps(v1)));
   }
 
