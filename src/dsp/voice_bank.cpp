@@ -37,14 +37,14 @@ int32_t AttackSamples(const Voice& v, int32_t count) {
   return count;
 }
 
-// Lanes from `lanes.lanes` on become voices that hold level 1 without sound of interest, so
-// that they never end a run.
+// Lanes from `lanes.lanes` on become silent voices: level 0 toward goal 0 stays 0, and their
+// exact zeros leave the mix as it is, as a silent voice's zeros do on the plain path.
 void PadLanes(VoiceLanes& lanes) {
   for (int32_t k = lanes.lanes; k < kMaxLanes; ++k) {
     lanes.phase[k] = 0;
     lanes.increment[k] = 0;
-    lanes.level[k] = 1.0;  // level + (1 - level) * decay stays 1
-    lanes.goal[k] = 1.0;
+    lanes.level[k] = 0.0;
+    lanes.goal[k] = 0.0;
     lanes.attackSamples[k] = 0.0;
     lanes.released[k] = 0;
   }

@@ -13,8 +13,8 @@ constexpr int32_t kMaxLanes = kVoices;
 constexpr int32_t kAlongLanes = 2;
 
 // The packed voices' state over a run, a field per quantity and a slot per lane, lanes in voice
-// order; the lanes past `lanes` hold level 1 without sound of interest, so that they never end a
-// run. The kernels read all of it and write back phase and level.
+// order; the lanes past `lanes` hold silent voices (level 0), whose zeros the kernels may add to
+// the mix. The kernels read all of it and write back phase and level.
 struct VoiceLanes {
   alignas(32) uint32_t phase[kMaxLanes];
   alignas(32) uint32_t increment[kMaxLanes];

@@ -72,23 +72,21 @@ inline void Transpose8(__m256 r[8]) {
 
 // MixLanesBy4's sum eight samples at a time, blocks of eight lanes transposed.
 template <int32_t kLanes>
-inline void MixLanesBy8(const float (&out)[kChunkSamples][kLanes], int32_t lanes, int32_t samples,
-                        float* mix) {
+inline void MixLanesBy8(const float (&out)[kChunkSamples][kLanes], int32_t samples, float* mix) {
   int32_t i = 0;
   for (; i + 8 <= samples; i += 8) {
     __m256 sum = _mm256_setzero_ps();
-    for (int32_t first = 0; first < lanes; first += 8) {
+#pragma GCC unroll 2
+    for (int32_t first = 0; first < kLanes; first += 8) {
       __m256 rows[8];
       for (int32_t j = 0; j < 8; ++j) rows[j] = _mm256_load_ps(out[i + j] + first);
       Transpose8(rows);
-      const int32_t last = lanes - first < 8 ? lanes - first : 8;
-      int32_t k = 0;
-      if (first == 0) sum = rows[k++];
-      for (; k < last; ++k) sum = _mm256_add_ps(sum, rows[k]);
+      sum = first == 0 ? rows[0] : _mm256_add_ps(sum, rows[0]);
+      for (int32_t k = 1; k < 8; ++k) sum = _mm256_add_ps(sum, rows[k]);
     }
     _mm256_storeu_ps(mix + i, sum);
   }
-  MixTail<kLanes>(out, lanes, i, samples, mix);
+  MixTail<kLanes>(out, i, samples, mix);
 }
 
 // Integers four per register.
@@ -123,9 +121,8 @@ struct Narrow : Avx2Real {
     _mm_store_ps(out, _mm256_cvtpd_ps(v));
   }
   template <int32_t kLanes>
-  static void Mix(const float (&out)[kChunkSamples][kLanes], int32_t lanes, int32_t samples,
-                  float* mix) {
-    MixLanesBy4<kLanes>(out, lanes, samples, mix);
+  static void Mix(const float (&out)[kChunkSamples][kLanes], int32_t samples, float* mix) {
+    MixLanesBy4<kLanes>(out, samples, mix);
   }
 };
 
@@ -166,9 +163,8 @@ struct Wide : Avx2Real {
     _mm_store_ps(out + 4, _mm256_cvtpd_ps(v1));
   }
   template <int32_t kLanes>
-  static void Mix(const float (&out)[kChunkSamples][kLanes], int32_t lanes, int32_t samples,
-                  float* mix) {
-    MixLanesBy8<kLanes>(out, lanes, samples, mix);
+  static void Mix(const float (&out)[kChunkSamples][kLanes], int32_t samples, float* mix) {
+    MixLanesBy8<kLanes>(out, samples, mix);
   }
 };
 

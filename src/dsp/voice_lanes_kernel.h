@@ -13,7 +13,7 @@
 //   Real, kRealWidth   kRealWidth doubles with + - *: LoadReal, StoreReal, SetReal, Less (a lane
 //                      mask), Select(mask, yes, no), AnyBelow(a, b), RoundToFloat
 //   Scale(s2, l, out)  kWidth products s2 * level, each rounded to float, stored at `out`
-//   Mix<kLanes>(...)   a chunk's sum over the lanes, as MixLanes below defines it
+//   Mix<kLanes>(...)   a chunk's sum over the lanes, as MixTail below defines it
 
 #include <emmintrin.h>
 
@@ -84,14 +84,14 @@ inline typename V::Real Step(typename V::Real level, const Envelope<V>& e, typen
   return V::Select(e.released, level * release, next);
 }
 
-// mix[i] = out[i][0] + out[i][1] + ... + out[i][lanes - 1], added in that order with each sum
+// mix[i] = out[i][0] + out[i][1] + ... + out[i][kLanes - 1], added in that order with each sum
 // rounded to float, for i from `first` to `samples`: the definition the vector sums follow.
 template <int32_t kLanes>
-inline void MixTail(const float (&out)[kChunkSamples][kLanes], int32_t lanes, int32_t first,
-                    int32_t samples, float* mix) {
+inline void MixTail(const float (&out)[kChunkSamples][kLanes], int32_t first, int32_t samples,
+                    float* mix) {
   for (int32_t i = first; i < samples; ++i) {
     float sum = out[i][0];
-    for (int32_t k = 1; k < lanes; ++k) sum = sum + out[i][k];
+    for (int32_t k = 1; k < kLanes; ++k) sum = sum + out[i][k];
     mix[i] = sum;
   }
 }
@@ -99,26 +99,23 @@ inline void MixTail(const float (&out)[kChunkSamples][kLanes], int32_t lanes, in
 // MixTail's sum for i below `samples` (even): four samples at a time, blocks of four lanes
 // transposed so that each lane's samples fill a register.
 template <int32_t kLanes>
-inline void MixLanesBy4(const float (&out)[kChunkSamples][kLanes], int32_t lanes, int32_t samples,
-                        float* mix) {
+inline void MixLanesBy4(const float (&out)[kChunkSamples][kLanes], int32_t samples, float* mix) {
   int32_t i = 0;
   for (; i + 4 <= samples; i += 4) {
     __m128 sum = _mm_setzero_ps();
-    for (int32_t first = 0; first < lanes; first += 4) {
+#pragma GCC unroll 4
+    for (int32_t first = 0; first < kLanes; first += 4) {
       __m128 r0 = _mm_load_ps(out[i] + first);
       __m128 r1 = _mm_load_ps(out[i + 1] + first);
       __m128 r2 = _mm_load_ps(out[i + 2] + first);
       __m128 r3 = _mm_load_ps(out[i + 3] + first);
       _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-      const __m128 column[4] = {r0, r1, r2, r3};
-      const int32_t last = lanes - first < 4 ? lanes - first : 4;
-      int32_t k = 0;
-      if (first == 0) sum = column[k++];
-      for (; k < last; ++k) sum = _mm_add_ps(sum, column[k]);
+      sum = first == 0 ? r0 : _mm_add_ps(sum, r0);
+      sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(sum, r1), r2), r3);
     }
     _mm_storeu_ps(mix + i, sum);
   }
-  MixTail<kLanes>(out, lanes, i, samples, mix);
+  MixTail<kLanes>(out, i, samples, mix);
 }
 
 // The first `kLanes` lanes over the run, chunk by chunk, across the lanes. Each chunk goes in
@@ -154,8 +151,12 @@ int32_t RunAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputS
   const Real silence = V::SetReal(kSilenceLevel);
   Envelope<V> envelope[kLevels];
   Real level[kLevels];
+  Real live[kLevels];  // all ones in the lanes that hold a voice
+  alignas(32) double laneIndex[kLanes];
+  for (int32_t k = 0; k < kLanes; ++k) laneIndex[k] = k;
   for (int32_t r = 0; r < kLevels; ++r) {
     const int32_t first = r * V::kRealWidth;
+    live[r] = V::Less(V::LoadReal(laneIndex + first), V::SetReal(lanes.lanes));
     envelope[r].goal = V::LoadReal(lanes.goal + first);
     envelope[r].attack = V::LoadReal(lanes.attackSamples + first);
     envelope[r].released = V::LoadReal(reinterpret_cast<const double*>(lanes.released + first));
@@ -201,16 +202,16 @@ int32_t RunAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputS
       frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
     }
     frames += pending;
-    V::template Mix<kLanes>(out, lanes.lanes, count, mix);
+    V::template Mix<kLanes>(out, count, mix);
     pending = count / kOversampling;
     done += count;
 
     // The chunk's RenderVoice ends here: the level is stored as a float, and a voice below the
-    // silence level stops, which ends the run.
+    // silence level stops, which ends the run. The empty lanes' zero levels do not count.
     bool quiet = false;
     for (int32_t r = 0; r < kLevels; ++r) {
       level[r] = V::RoundToFloat(level[r]);
-      quiet |= V::AnyBelow(level[r], silence);
+      quiet |= V::AnyBelow(V::Select(live[r], level[r], V::SetReal(kAttackGoal)), silence);
     }
     if (quiet) break;
   }

@@ -59,9 +59,8 @@ struct Sse2 {
   }
 
   template <int32_t kLanes>
-  static void Mix(const float (&out)[kChunkSamples][kLanes], int32_t lanes, int32_t samples,
-                  float* mix) {
-    MixLanesBy4<kLanes>(out, lanes, samples, mix);
+  static void Mix(const float (&out)[kChunkSamples][kLanes], int32_t samples, float* mix) {
+    MixLanesBy4<kLanes>(out, samples, mix);
   }
 };
 
