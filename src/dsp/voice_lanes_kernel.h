@@ -247,7 +247,7 @@ int32_t RenderAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stag
 // side by side (the envelopes of this chunk, the frames of the previous one) and spreads the next
 // chunk's reads over it, so that they fill the time the chains leave. The products and their sum
 // in lane order follow the loop.
-template <typename V, int32_t kFew>
+template <typename V, int32_t kFew, bool kAttack, bool kReleased>
 int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputStage,
                  float* frames) {
   using Int = typename V::Int;
@@ -319,13 +319,11 @@ int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputSt
       if (i < count) {
         for (int32_t k = 0; k < kFew; ++k) {
           levels[k][i] = level[k];
-          if (released[k]) {
-            level[k] = level[k] * release;
-          } else if (done + i < attack[k]) {
-            level[k] = Approach(level[k], attackGoal, attackRate);
-          } else {
-            level[k] = Approach(level[k], goal[k], decay);
-          }
+          // RenderVoice's step; the branches a run cannot take are compiled out.
+          const bool inAttack = kAttack && done + i < attack[k];
+          const double next = Approach(level[k], inAttack ? attackGoal : goal[k],
+                                       inAttack ? attackRate : decay);
+          level[k] = kReleased && released[k] ? level[k] * release : next;
         }
       }
       // Every pending frame has its pair of slots: a chunk leaves at most kChunkFrames.
@@ -372,12 +370,30 @@ int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputSt
   return done;
 }
 
+// RunAlong with the envelope's branches this run needs.
+template <typename V, int32_t kFew>
+int32_t RenderAlongOf(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage,
+                      float* frames) {
+  bool attack = false;
+  bool released = false;
+  for (int32_t k = 0; k < kFew; ++k) {
+    attack |= lanes.attackSamples[k] > 0.0;
+    released |= lanes.released[k] != 0;
+  }
+  if (attack) {
+    return released ? RunAlong<V, kFew, true, true>(lanes, s, stage, frames)
+                    : RunAlong<V, kFew, true, false>(lanes, s, stage, frames);
+  }
+  return released ? RunAlong<V, kFew, false, true>(lanes, s, stage, frames)
+                  : RunAlong<V, kFew, false, false>(lanes, s, stage, frames);
+}
+
 // RunAlong for the lanes the kernel holds, 1 to kAlongLanes.
 template <typename V>
 int32_t RenderAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
   static_assert(kAlongLanes == 2);
-  if (lanes.lanes == 1) return RunAlong<V, 1>(lanes, s, stage, frames);
-  return RunAlong<V, 2>(lanes, s, stage, frames);
+  if (lanes.lanes == 1) return RenderAlongOf<V, 1>(lanes, s, stage, frames);
+  return RenderAlongOf<V, 2>(lanes, s, stage, frames);
 }
 
 }  // namespace
