@@ -89,30 +89,8 @@ inline void MixLanesBy8(const float (&out)[kChunkSamples][kLanes], int32_t sampl
   MixTail<kLanes>(out, i, samples, mix);
 }
 
-// Integers four per register.
-struct Narrow : Avx2Real {
-  using Int = __m128i;
-  static constexpr int32_t kWidth = 4;
-  static Int Load(const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const Int*>(p)); }
-  static void Store(uint32_t* p, Int v) { _mm_store_si128(reinterpret_cast<Int*>(p), v); }
-  static Int Set(int32_t x) { return _mm_set1_epi32(x); }
-  static Int Add(Int a, Int b) { return _mm_add_epi32(a, b); }
-  static Int Xor(Int a, Int b) { return _mm_xor_si128(a, b); }
-  static Int And(Int a, Int b) { return _mm_and_si128(a, b); }
-  static Int SubWords(Int a, Int b) { return _mm_sub_epi16(a, b); }
-  static Int MulAddWords(Int a, Int b) { return _mm_madd_epi16(a, b); }
-  template <int kBits>
-  static Int ShiftLeft(Int a) {
-    return _mm_slli_epi32(a, kBits);
-  }
-  template <int kBits>
-  static Int ShiftRight(Int a) {
-    return _mm_srli_epi32(a, kBits);
-  }
-  template <int kBits>
-  static Int ShiftRightSigned(Int a) {
-    return _mm_srai_epi32(a, kBits);
-  }
+// Integers four per register, levels four.
+struct Narrow : FourInts, Avx2Real {
   static Int Pairs(const int16_t* table, const uint32_t* positions) {
     return LoadPairs(table, positions);
   }

@@ -38,6 +38,33 @@ inline uint32_t IndexOf(const uint32_t* positions, int32_t k) {
   return reinterpret_cast<const uint8_t*>(positions)[4 * k + 3];
 }
 
+// Integers four per register in SSE2's operations: the SSE2 traits' and the AVX2 traits' for four
+// lanes (compiled there with AVX2's encodings).
+struct FourInts {
+  using Int = __m128i;
+  static constexpr int32_t kWidth = 4;
+  static Int Load(const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const Int*>(p)); }
+  static void Store(uint32_t* p, Int v) { _mm_store_si128(reinterpret_cast<Int*>(p), v); }
+  static Int Set(int32_t x) { return _mm_set1_epi32(x); }
+  static Int Add(Int a, Int b) { return _mm_add_epi32(a, b); }
+  static Int Xor(Int a, Int b) { return _mm_xor_si128(a, b); }
+  static Int And(Int a, Int b) { return _mm_and_si128(a, b); }
+  static Int SubWords(Int a, Int b) { return _mm_sub_epi16(a, b); }
+  static Int MulAddWords(Int a, Int b) { return _mm_madd_epi16(a, b); }
+  template <int kBits>
+  static Int ShiftLeft(Int a) {
+    return _mm_slli_epi32(a, kBits);
+  }
+  template <int kBits>
+  static Int ShiftRight(Int a) {
+    return _mm_srli_epi32(a, kBits);
+  }
+  template <int kBits>
+  static Int ShiftRightSigned(Int a) {
+    return _mm_srai_epi32(a, kBits);
+  }
+};
+
 // w[i] + (((w[i+1] - w[i]) * f) >> 15) with i = position >> 24, f = (position >> 9) & 0x7FFF, as
 // ReadTable. The multiply-add of the word pair (w[i], w[i+1]) by (-f, f) is the exact product,
 // and by (1, 0) it is w[i]; the result lies between the two entries, so it needs no reduction to
@@ -223,22 +250,30 @@ int32_t RunAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputS
   return done;
 }
 
-// RunAcross with the envelope's branches this run needs, over `kLanes` lanes (the bank pads the
-// lanes beyond its voices).
-template <typename V, int32_t kLanes>
-int32_t RenderAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
+// run<kAttack, kReleased>() with the envelope's branches that the first `kCount` lanes need:
+// attack where a lane starts the run in attack, release where a lane is released.
+template <int32_t kCount, typename Run>
+int32_t WithEnvelopeBranches(const VoiceLanes& lanes, Run run) {
   bool attack = false;
   bool released = false;
-  for (int32_t k = 0; k < kLanes; ++k) {
+  for (int32_t k = 0; k < kCount; ++k) {
     attack |= lanes.attackSamples[k] > 0.0;
     released |= lanes.released[k] != 0;
   }
   if (attack) {
-    return released ? RunAcross<V, kLanes, true, true>(lanes, s, stage, frames)
-                    : RunAcross<V, kLanes, true, false>(lanes, s, stage, frames);
+    return released ? run.template operator()<true, true>()
+                    : run.template operator()<true, false>();
   }
-  return released ? RunAcross<V, kLanes, false, true>(lanes, s, stage, frames)
-                  : RunAcross<V, kLanes, false, false>(lanes, s, stage, frames);
+  return released ? run.template operator()<false, true>()
+                  : run.template operator()<false, false>();
+}
+
+// RunAcross over `kLanes` lanes (the bank pads the lanes beyond its voices).
+template <typename V, int32_t kLanes>
+int32_t RenderAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
+  return WithEnvelopeBranches<kLanes>(lanes, [&]<bool kAttack, bool kReleased>() {
+    return RunAcross<V, kLanes, kAttack, kReleased>(lanes, s, stage, frames);
+  });
 }
 
 // The first `kFew` lanes over the run, chunk by chunk, each voice's samples side by side in time.
@@ -321,8 +356,8 @@ int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputSt
           levels[k][i] = level[k];
           // RenderVoice's step; the branches a run cannot take are compiled out.
           const bool inAttack = kAttack && done + i < attack[k];
-          const double next = Approach(level[k], inAttack ? attackGoal : goal[k],
-                                       inAttack ? attackRate : decay);
+          const double next =
+              Approach(level[k], inAttack ? attackGoal : goal[k], inAttack ? attackRate : decay);
           level[k] = kReleased && released[k] ? level[k] * release : next;
         }
       }
@@ -370,30 +405,18 @@ int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputSt
   return done;
 }
 
-// RunAlong with the envelope's branches this run needs.
-template <typename V, int32_t kFew>
-int32_t RenderAlongOf(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage,
-                      float* frames) {
-  bool attack = false;
-  bool released = false;
-  for (int32_t k = 0; k < kFew; ++k) {
-    attack |= lanes.attackSamples[k] > 0.0;
-    released |= lanes.released[k] != 0;
-  }
-  if (attack) {
-    return released ? RunAlong<V, kFew, true, true>(lanes, s, stage, frames)
-                    : RunAlong<V, kFew, true, false>(lanes, s, stage, frames);
-  }
-  return released ? RunAlong<V, kFew, false, true>(lanes, s, stage, frames)
-                  : RunAlong<V, kFew, false, false>(lanes, s, stage, frames);
-}
-
 // RunAlong for the lanes the kernel holds, 1 to kAlongLanes.
 template <typename V>
 int32_t RenderAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
   static_assert(kAlongLanes == 2);
-  if (lanes.lanes == 1) return RenderAlongOf<V, 1>(lanes, s, stage, frames);
-  return RenderAlongOf<V, 2>(lanes, s, stage, frames);
+  if (lanes.lanes == 1) {
+    return WithEnvelopeBranches<1>(lanes, [&]<bool kAttack, bool kReleased>() {
+      return RunAlong<V, 1, kAttack, kReleased>(lanes, s, stage, frames);
+    });
+  }
+  return WithEnvelopeBranches<2>(lanes, [&]<bool kAttack, bool kReleased>() {
+    return RunAlong<V, 2, kAttack, kReleased>(lanes, s, stage, frames);
+  });
 }
 
 }  // namespace
