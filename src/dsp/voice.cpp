@@ -61,15 +61,6 @@ void Voice::Trigger() {
   }
 }
 
-bool Voice::BeginChunk(int32_t count) {
-  CountDown(count);
-  if (countdown == 0) {
-    Trigger();
-    countdown = kNothingPending;
-  }
-  return frequency != 0.0;
-}
-
 bool Voice::RenderVoice(float* out, int32_t count, double phaseScale) {
   const bool sounding = BeginChunk(count);
   if (!sounding) {

@@ -48,7 +48,14 @@ struct Voice {
 
   // A chunk's first step: the countdown runs `count` samples on, and the pending note
   // triggers when it reaches zero. Returns true when the voice sounds in the chunk.
-  bool BeginChunk(int32_t count);
+  bool BeginChunk(int32_t count) {
+    CountDown(count);
+    if (countdown == 0) {
+      Trigger();
+      countdown = kNothingPending;
+    }
+    return frequency != 0.0;
+  }
 
   // `count` samples off the countdown without a trigger: for a chunk the caller knows the
   // countdown outlasts.

@@ -102,7 +102,7 @@ int32_t VoiceBank::BeginRun(int32_t framesLeft) {
   for (int32_t k = 0; k < count; ++k) {
     lanes_.attackSamples[k] = AttackSamples(bank_.voices[laneVoice_[k]], settings_.samples);
   }
-  PadLanes(lanes_);
+  if (count > 0) PadLanes(lanes_);
   return runFrames;
 }
 
