@@ -146,10 +146,12 @@ struct Wide : Avx2Real {
   }
 };
 
-// Four, eight or sixteen lanes, whichever holds the voices.
+// Four, eight, twelve or sixteen lanes, whichever holds the voices; twelve in groups of four,
+// where eight-wide groups would leave a third of the lanes empty.
 int32_t Across(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
   if (lanes.lanes <= 4) return RenderAcross<Narrow, 4>(lanes, s, stage, frames);
   if (lanes.lanes <= 8) return RenderAcross<Wide, 8>(lanes, s, stage, frames);
+  if (lanes.lanes <= 12) return RenderAcross<Narrow, 12>(lanes, s, stage, frames);
   return RenderAcross<Wide, 16>(lanes, s, stage, frames);
 }
 
