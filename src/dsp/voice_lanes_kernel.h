@@ -304,7 +304,7 @@ int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputSt
   const double release = s.release;
   const double attackGoal = kAttackGoal;
   const double attackRate = kAttackRate;
-  uint32_t phase[kFew];  // the next chunk's first phase
+  uint32_t phase[kFew];  // the first phase of the chunk whose reads are made next
   double level[kFew];
   double goal[kFew];
   bool released[kFew];
@@ -345,8 +345,9 @@ int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputSt
   int32_t done = 0;
   while (done < s.samples) {
     const int32_t count = s.samples - done < kChunkSamples ? s.samples - done : kChunkSamples;
-    for (int32_t k = 0; k < kFew; ++k)
-      phase[k] += static_cast<uint32_t>(count) * lanes.increment[k];
+    for (int32_t k = 0; k < kFew; ++k) {
+      phase[k] += static_cast<uint32_t>(count) * lanes.increment[k];  // wraps modulo 2^32
+    }
     setPhases();
     Reads& next = reads[current ^ 1];
 #pragma GCC unroll 16
@@ -356,9 +357,9 @@ int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputSt
           levels[k][i] = level[k];
           // RenderVoice's step; the branches a run cannot take are compiled out.
           const bool inAttack = kAttack && done + i < attack[k];
-          const double next =
+          const double approached =
               Approach(level[k], inAttack ? attackGoal : goal[k], inAttack ? attackRate : decay);
-          level[k] = kReleased && released[k] ? level[k] * release : next;
+          level[k] = kReleased && released[k] ? level[k] * release : approached;
         }
       }
       // Every pending frame has its pair of slots: a chunk leaves at most kChunkFrames.
