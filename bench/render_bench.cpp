@@ -1,5 +1,6 @@
 // Benchmarks of the machine's audio-thread work: Render on each path with 1 to 16 sounding
-// voices, idle Render, RegenerateWavetable and ApplyParameters with notes on 16 tracks.
+// voices, idle Render, RegenerateWavetable and ApplyParameters with notes on 16 tracks, and the
+// floors a voice and the output filters cannot go below (their chains of dependent steps).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,6 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "dsp/dc_blocker.h"
+#include "dsp/envelope.h"
+#include "dsp/halfband.h"
 #include "dsp/render_block.h"
 #include "exports/exports.h"
 #include "machine/machine.h"
@@ -65,8 +69,8 @@ void SetRenderCounters(benchmark::State& state, int32_t voices) {
   const double voiceSamples = static_cast<double>(voices) * kBlockFrames * 2;
   state.counters["voice_sample"] = benchmark::Counter(
       voiceSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["x_realtime"] = benchmark::Counter(
-      static_cast<double>(kBlockFrames) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(kBlockFrames) / kRate,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void RenderVoices(benchmark::State& state, RenderPath path) {
@@ -104,8 +108,8 @@ void RenderIdle(benchmark::State& state, RenderPath path, bool tail) {
     benchmark::DoNotOptimize(RenderBlock(path, bank, out, kBlockFrames));
     benchmark::ClobberMemory();
   }
-  state.counters["x_realtime"] = benchmark::Counter(
-      static_cast<double>(kBlockFrames) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(kBlockFrames) / kRate,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void MachineRender(benchmark::State& state) {
@@ -148,7 +152,51 @@ void ApplyParameters(benchmark::State& state, bool envelope) {
   }
 }
 
-const int64_t kVoiceCounts[] = {1, 4, 8, 16};
+// One voice's envelope as RenderVoice runs it in decay: one chain of dependent double steps
+// (subtract, multiply, add) per sample, rounded to float at each chunk's end. Nothing a voice
+// does can take less time per sample than this chain.
+void EnvelopeChain(benchmark::State& state) {
+  constexpr int32_t kSamples = kBlockFrames * 2;
+  constexpr int32_t kChunkSamples = 16;
+  constexpr int32_t kDecay = 32;  // the parameter's default
+  constexpr double kGoal = 0.25;  // velocity 64
+  // Read through volatile, so that the compiler cannot fold the chain into constants.
+  volatile double decaySource = DecayCoefficient(kDecay);
+  volatile double goalSource = kGoal;
+  const double decay = decaySource;
+  const double goal = goalSource;
+  float level = 0.75f;
+  for (auto _ : state) {
+    for (int32_t c = 0; c < kSamples; c += kChunkSamples) {
+      double lvl = level;
+      for (int32_t i = 0; i < kChunkSamples; ++i) lvl += (goal - lvl) * decay;
+      level = static_cast<float>(lvl);
+    }
+    benchmark::DoNotOptimize(level);
+  }
+  SetRenderCounters(state, 1);
+}
+
+// The half-band and the DC blocker over one block of frames: the output stage's own chain.
+void OutputChain(benchmark::State& state) {
+  Halfband hb;
+  DcBlocker dc;
+  hb.Reset();
+  dc.Reset();
+  dc.SetRate(kRate);
+  float in[kBlockFrames * 2];
+  float out[kBlockFrames];
+  for (int32_t i = 0; i < kBlockFrames * 2; ++i) in[i] = static_cast<float>((i * 37) % 200 - 100);
+  for (auto _ : state) {
+    for (int32_t j = 0; j < kBlockFrames; ++j)
+      out[j] = dc.Process(hb.Process(in[2 * j], in[2 * j + 1]));
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  SetRenderCounters(state, 1);
+}
+
+const int64_t kVoiceCounts[] = {1, 2, 3, 4, 5, 6, 8, 12, 16};
 
 // The fastest of the repetitions (--benchmark_repetitions=N): on a shared machine the other
 // loads only ever add time.
@@ -172,6 +220,8 @@ BENCHMARK_CAPTURE(RenderIdle, avx2_silent, RenderPath::kAvx2, false)->Apply(Sing
 BENCHMARK_CAPTURE(RenderIdle, plain_tail, RenderPath::kPlain, true)->Apply(Single);
 BENCHMARK_CAPTURE(RenderIdle, sse2_tail, RenderPath::kSse2, true)->Apply(Single);
 BENCHMARK_CAPTURE(RenderIdle, avx2_tail, RenderPath::kAvx2, true)->Apply(Single);
+BENCHMARK(EnvelopeChain)->Apply(Single);
+BENCHMARK(OutputChain)->Apply(Single);
 BENCHMARK(RegenerateWavetable)->Apply(Single);
 BENCHMARK_CAPTURE(ApplyParameters, notes16, false)->Apply(Single);
 BENCHMARK_CAPTURE(ApplyParameters, notes16_envelope, true)->Apply(Single);

@@ -7,7 +7,7 @@ add_library(vornelle_dsp OBJECT
   src/dsp/fft.cpp
   src/dsp/render_block.cpp
   src/dsp/voice.cpp
-  src/dsp/voice_lanes.cpp
+  src/dsp/voice_bank.cpp
   src/dsp/voice_lanes_avx2.cpp
   src/dsp/voice_lanes_sse2.cpp
   src/dsp/wavetable.cpp)

@@ -3,30 +3,32 @@
 
 #include "dsp/cpu_features.h"
 #include "dsp/mix.h"
-#include "dsp/voice_lanes.h"
+#include "dsp/output_stage.h"
+#include "dsp/voice_bank.h"
 
 namespace {
 
 // The definition every other path is measured against: voice by voice, in order.
 bool RenderPlain(const RenderBank& bank, float* out, int32_t frames) {
   if (frames <= 0) return false;
-  float mix[kBlockChunkSamples];
-  float single[kBlockChunkSamples];
+  float mix[kChunkSamples];
+  float single[kChunkSamples];
+  OutputStage stage{*bank.halfband, *bank.dc};
   bool sounding = false;
   for (int32_t done = 0; done < frames;) {
-    const int32_t n = frames - done < kBlockChunkFrames ? frames - done : kBlockChunkFrames;
-    const int32_t m = n * kBlockOversampling;
+    const int32_t n = frames - done < kChunkFrames ? frames - done : kChunkFrames;
+    const int32_t m = n * kOversampling;
     // Voice 0 always plays, whatever the track count.
     sounding |= bank.voices[0].RenderVoice(mix, m, bank.phaseScale);
     for (int32_t t = 1; t < bank.tracks; ++t) {
       sounding |= bank.voices[t].RenderVoice(single, m, bank.phaseScale);
       MixAdd(mix, single, m);
     }
-    for (int32_t j = 0; j < n; ++j) {
-      out[done + j] = bank.dc->Process(bank.halfband->Process(mix[2 * j], mix[2 * j + 1]));
-    }
+    for (int32_t j = 0; j < n; ++j) out[done + j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
     done += n;
   }
+  *bank.halfband = stage.halfband;
+  *bank.dc = stage.dc;
   return sounding;
 }
 
@@ -55,7 +57,7 @@ RenderPath FastestRenderPath() {
 
 bool RenderBlock(RenderPath path, const RenderBank& bank, float* out, int32_t frames) {
   if (path != RenderPath::kPlain && RenderPathAvailable(path) && LanesCanRender(bank)) {
-    return RenderLanes(path, bank, out, frames);
+    return RenderLanes(path == RenderPath::kAvx2 ? kAvx2Kernel : kSse2Kernel, bank, out, frames);
   }
   return RenderPlain(bank, out, frames);
 }

@@ -6,16 +6,13 @@
 
 #include "dsp/dc_blocker.h"
 #include "dsp/halfband.h"
+#include "dsp/render_constants.h"
 #include "dsp/voice.h"
 
-constexpr int32_t kBankVoices = 16;
-constexpr int32_t kBlockChunkFrames = 8;     // output frames per chunk; notes start on chunk edges
-constexpr int32_t kBlockOversampling = 2;    // voice samples per output frame
-constexpr int32_t kBlockChunkSamples = kBlockChunkFrames * kBlockOversampling;
-
 // Ways to compute the same floats. kPlain is the definition: each voice's RenderVoice in turn,
-// MixAdd, the filters frame by frame. The others render the sounding voices side by side in
-// SIMD lanes and must give identical output and voice state (the sign of an exact zero aside).
+// MixAdd, the output stage frame by frame. The others run the voice bank's runs on one
+// instruction set's kernels and must give identical output and voice state (the sign of an
+// exact zero aside).
 enum class RenderPath : int32_t {
   kPlain = 0,
   kSse2 = 1,
@@ -24,8 +21,8 @@ enum class RenderPath : int32_t {
 
 // What one render call reads and writes, all of it owned by the machine.
 struct RenderBank {
-  Voice* voices;      // kBankVoices of them, all reading the same VoiceShared
-  int32_t tracks;     // voices below this play, voice 0 always; 0..kBankVoices
+  Voice* voices;      // kVoices of them, all reading the same VoiceShared
+  int32_t tracks;     // voices below this play, voice 0 always; 0..kVoices
   double phaseScale;  // 2^32 / doubled rate
   Halfband* halfband;
   DcBlocker* dc;

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr float kAttackRate = 0.05f;        // share of the distance to 1 closed per attack sample
 constexpr int32_t kReferenceSemitone = 58;  // octave 4, semitone 10: 220 Hz
 constexpr double kReferenceHz = 220.0;
 constexpr double kTwoTo32 = 4294967296.0;
@@ -63,23 +62,18 @@ void Voice::Trigger() {
 }
 
 bool Voice::RenderVoice(float* out, int32_t count, double phaseScale) {
-  if (countdown > 0) countdown -= count < countdown ? count : countdown;
-  if (countdown == 0) {
-    Trigger();
-    countdown = kNothingPending;
-  }
-
-  bool sounding = false;
-  if (frequency == 0.0) {
+  const bool sounding = BeginChunk(count);
+  if (!sounding) {
     for (int32_t i = 0; i < count; ++i) out[i] = 0.0f;
   } else {
-    sounding = true;
     const uint32_t increment = PhaseIncrement(frequency, phaseScale);
     const int16_t* w = owner->wavetable.sample;
     const uint32_t shape = static_cast<uint32_t>(owner->shape);
     const double decay = owner->decayCoef;
     const double release = owner->releaseMul;
     const double goal = target;
+    const double attackGoal = kAttackGoal;
+    const double attackRate = kAttackRate;
     // The level is carried in double through the call and rounded to float once at its end.
     double lvl = level;
     uint32_t ph = phase;
@@ -93,9 +87,9 @@ bool Voice::RenderVoice(float* out, int32_t count, double phaseScale) {
         lvl *= release;
       } else if (attack != 0) {
         --attack;
-        lvl += (1.0f - lvl) * kAttackRate;
+        lvl = Approach(lvl, attackGoal, attackRate);
       } else {
-        lvl += (goal - lvl) * decay;
+        lvl = Approach(lvl, goal, decay);
       }
     }
     level = static_cast<float>(lvl);
@@ -103,6 +97,6 @@ bool Voice::RenderVoice(float* out, int32_t count, double phaseScale) {
     attackLeft = attack;
   }
 
-  if (level < kSilenceLevel) frequency = 0.0;
+  EndChunk();
   return sounding;
 }

@@ -15,6 +15,8 @@ struct VoiceShared {
 };
 
 constexpr int32_t kAttackSamples = 32;     // doubled-rate samples of attack
+constexpr float kAttackGoal = 1.0f;        // the level the attack heads for
+constexpr float kAttackRate = 0.05f;       // share of the distance to kAttackGoal closed per sample
 constexpr int32_t kNothingPending = -1;    // countdown value: no note waiting
 constexpr int32_t kKeepTarget = -1;        // pending velocity: leave `target` alone
 constexpr int32_t kPendingNoteOff = 255;   // pending note: release
@@ -44,10 +46,40 @@ struct Voice {
   // Applies the pending note (or note off) and velocity.
   void Trigger();
 
-  // Consumes the countdown, then writes `count` doubled-rate samples.
-  // Returns true when the voice sounds in this call (frequency nonzero after the trigger step).
+  // A chunk's first step: the countdown runs `count` samples on, and the pending note
+  // triggers when it reaches zero. Returns true when the voice sounds in the chunk.
+  bool BeginChunk(int32_t count) {
+    CountDown(count);
+    if (countdown == 0) {
+      Trigger();
+      countdown = kNothingPending;
+    }
+    return frequency != 0.0;
+  }
+
+  // `count` samples off the countdown without a trigger: for a chunk the caller knows the
+  // countdown outlasts.
+  void CountDown(int32_t count) {
+    if (countdown > 0) countdown -= count < countdown ? count : countdown;
+  }
+
+  // A chunk's last step, once the level is stored: below kSilenceLevel the voice stops.
+  void EndChunk() {
+    if (level < kSilenceLevel) frequency = 0.0;
+  }
+
+  // The definition every render path follows: BeginChunk, then `count` doubled-rate samples
+  // written to `out`, then EndChunk. Returns BeginChunk's result.
   bool RenderVoice(float* out, int32_t count, double phaseScale);
 };
+
+// The envelope's step toward `goal` closing `rate` of the distance, for attack and decay alike,
+// on one level (a double) or on a vector of them. Always inlined: the vector kernels compile it
+// for their own instruction sets, and no shared copy of it may carry theirs.
+template <typename Level>
+[[gnu::always_inline]] inline Level Approach(Level level, Level goal, Level rate) {
+  return level + (goal - level) * rate;
+}
 
 // Frequency in Hz of a note byte: octave in the high nibble, semitone 1..12 in the low one.
 double NoteFrequency(int32_t note);

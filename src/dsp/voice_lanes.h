@@ -1,21 +1,20 @@
-// Up to 16 sounding voices side by side, one per SIMD lane, over a run of render chunks.
-// The fast render paths pack their voices into VoiceLanes and run one of these kernels.
+// The sounding voices packed for the vector kernels, and the kernels' entry points.
+// The voice bank packs the voices and chooses the kernel; voice_lanes_kernel.h holds its one body.
 #pragma once
 
 #include <cstdint>
 
-#include "dsp/render_block.h"
+#include "dsp/output_stage.h"
+#include "dsp/render_constants.h"
 
-constexpr int32_t kMaxLanes = kBankVoices;
-constexpr int32_t kRunChunks = 8;  // chunks a kernel renders without returning to the driver
-constexpr int32_t kRunSamples = kRunChunks * kBlockChunkSamples;
+constexpr int32_t kMaxLanes = kVoices;
+// The most voices the bank renders along time: up to here a voice's envelope chain, not the
+// reads, sets the pace, and the across kernel would leave most of its lanes empty.
+constexpr int32_t kAlongLanes = 2;
 
-// RenderVoice's attack: the level closes this share of its distance to the goal per sample.
-constexpr float kLaneAttackGoal = 1.0f;
-constexpr float kLaneAttackRate = 0.05f;
-
-// The packed voices' state over a run, a field per quantity and a slot per lane. The kernels
-// read all of it and write back phase and level.
+// The packed voices' state over a run, a field per quantity and a slot per lane, lanes in voice
+// order; the lanes past `lanes` hold silent voices (level 0), whose zeros the kernels may add to
+// the mix. The kernels read all of it and write back phase and level.
 struct VoiceLanes {
   alignas(32) uint32_t phase[kMaxLanes];
   alignas(32) uint32_t increment[kMaxLanes];
@@ -36,39 +35,24 @@ struct LaneSettings {
   int32_t samples;
 };
 
-// Output of a kernel: sample i of lane k at [i][k], as RenderVoice would have written it.
-using LaneOutput = float[kRunSamples][kMaxLanes];
+// A kernel run: RenderVoice for every lane, chunk after chunk, the level rounded to float at the
+// end of each; the lanes' samples summed in lane order with each sum rounded to float, and the
+// sum through `stage`, writing the run's output frames (half its samples) to `frames`. A run
+// ends early after the first chunk that leaves a lane's level below the silence threshold, since
+// that voice stops there. Returns the samples rendered.
+using LaneRun = int32_t (*)(VoiceLanes& lanes, const LaneSettings& settings, OutputStage& stage,
+                            float* frames);
 
-// The output filters' state, which the AVX2 kernel carries through its run.
-struct LaneFilters {
-  Halfband halfband;
-  DcBlocker dc;
+// One instruction set's two ways through the same computation.
+struct LaneKernel {
+  // The voices side by side across lanes: a chunk's sample for every lane at once.
+  LaneRun across;
+  // Each voice's samples side by side in time, its envelope the scalar chain it is, and the
+  // output stage running beside that chain: for a few voices.
+  LaneRun along;
 };
 
-// The same computation at two vector widths: RenderVoice for every lane, chunk after chunk,
-// the level rounded to float at the end of each. A run ends early after the first chunk that
-// leaves a lane's level below the silence threshold, since that voice stops there. Returns the
-// samples rendered. A kernel fills the lanes it computes beyond `lanes.lanes` with PadLanes;
-// their output is unspecified. The SSE2 kernel writes each lane's samples to `out` (the run
-// then holds at most kRunSamples); the AVX2 kernel, which may run only where CpuHasAvx2(), also
-// mixes lanes 0 to `lanes.lanes` - 1 as MixLanesSse2 does and runs the mix through the filters
-// as Render does, writing the run's output frames (half its samples) to `frames`.
-int32_t RenderLanesSse2(VoiceLanes& lanes, const LaneSettings& settings, LaneOutput& out);
-int32_t RenderLanesAvx2(VoiceLanes& lanes, const LaneSettings& settings, LaneFilters& filters,
-                        float* frames);
-
-// mix[i] = out[i][0] + out[i][1] + ... + out[i][lanes - 1], added in that order with each sum
-// rounded to float, for i below `samples` (even).
-void MixLanesSse2(const LaneOutput& out, int32_t lanes, int32_t samples, float* mix);
-
-// Lanes from `lanes.lanes` up to `upTo` become voices that hold level 1 without sound of
-// interest, so that they never end a run.
-void PadLanes(VoiceLanes& lanes, int32_t upTo);
-
-// Whether the kernels compute this bank exactly: every voice reads the same VoiceShared and
-// its shape fits LaneSettings::shapeWord. Otherwise the bank renders on the plain path.
-bool LanesCanRender(const RenderBank& bank);
-
-// The fast path of RenderBlock for kSse2 and kAvx2: countdowns, triggers and the silence check
-// as RenderVoice does them, the kernels for the samples, the mix and the filters.
-bool RenderLanes(RenderPath path, const RenderBank& bank, float* out, int32_t frames);
+// The kernels of each fast path. kAvx2Kernel may run only where CpuHasAvx2(); off x86 both
+// render nothing.
+extern const LaneKernel kSse2Kernel;
+extern const LaneKernel kAvx2Kernel;

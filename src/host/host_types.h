@@ -42,7 +42,10 @@ struct InfoRecord {
   const void* extension;
 };
 
-// Parameter values, one byte each, in parameter order, no gaps.
+// Parameter values, one byte each, in parameter order, no gaps: the host's blocks hold this many.
+constexpr int32_t kGlobalParamCount = 6;  // Waveform, Strength, Lowpass, Shape, Decay, Release
+constexpr int32_t kTrackParamCount = 3;   // Note, Velocity, Delay
+
 struct GlobalParams {
   uint8_t waveform;
   uint8_t strength;
@@ -72,8 +75,8 @@ struct HostTiming {
   int32_t samplesPerTick;    // tick length in output samples (the unit of Delay)
 };
 
-static_assert(sizeof(GlobalParams) == 6);
-static_assert(sizeof(TrackParams) == 3);
+static_assert(sizeof(GlobalParams) == kGlobalParamCount);
+static_assert(sizeof(TrackParams) == kTrackParamCount);
 static_assert(offsetof(HostTiming, samplesPerSecond) == 8);
 static_assert(offsetof(HostTiming, samplesPerTick) == 12);
 

@@ -7,12 +7,10 @@
 
 #include "dsp/dc_blocker.h"
 #include "dsp/halfband.h"
+#include "dsp/render_constants.h"
 #include "dsp/voice.h"
 #include "host/machine_base.h"
 
-constexpr int32_t kVoices = 16;
-constexpr int32_t kChunkFrames = 8;   // output frames per render chunk; notes start on chunk edges
-constexpr int32_t kOversampling = 2;  // voices run at twice the output rate
 constexpr int32_t kTextBufferSize = 20;
 
 // 2^32 / (2 * samples per second), written by every Initialise of every machine. Plug-in hosts
@@ -47,6 +45,6 @@ class Machine final : public MachineBase {
   VoiceShared shared;  // shape, wavetable, decayCoef, releaseMul
   int32_t trackCount;
   Voice voices[kVoices];
-  DcBlocker dc;  // dcCoef, dcPrevIn, dcPrevOut
+  DcBlocker dc;
   Halfband halfband;
 };

@@ -18,8 +18,9 @@ enum ParamIndex : int32_t {
   kParamDelay,
 };
 
-constexpr int32_t kGlobalParamCount = 6;
-constexpr int32_t kTrackParamCount = 3;
+// kGlobalParamCount and kTrackParamCount come with the parameter blocks in host_types.h.
+static_assert(kParamNoteIndex == kGlobalParamCount);
+static_assert(kParamDelay + 1 == kGlobalParamCount + kTrackParamCount);
 constexpr int32_t kParamCount = kGlobalParamCount + kTrackParamCount;
 
 // Rows in index order: the six global parameters, then the three track parameters.

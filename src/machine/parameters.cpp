@@ -47,6 +47,9 @@ void HOST_CALL Machine::ApplyParameters() {
     Voice& v = voices[t];
     const int32_t delay = p.delay == kNoValue ? 0 : DelaySamples(p.delay, timing->samplesPerTick);
     if (p.velocity != kNoValue) v.velocity = p.velocity;
-    if (p.note != kNoNote) v.Schedule(p.note, v.velocity, delay);
+    if (p.note == kNoNote) continue;
+    // The host's note-off byte becomes the voice's own note-off value.
+    const int32_t note = p.note == kNoteOff ? kPendingNoteOff : p.note;
+    v.Schedule(note, v.velocity, delay);
   }
 }

@@ -3,9 +3,6 @@
 #include "dsp/render_block.h"
 #include "machine/machine.h"
 
-static_assert(kVoices == kBankVoices && kChunkFrames == kBlockChunkFrames &&
-              kOversampling == kBlockOversampling);
-
 bool HOST_CALL Machine::Render(float* out, int32_t frames, HostWord /*unused*/) {
   const RenderBank bank{voices, ActiveTracks(), phaseScale.load(std::memory_order_relaxed),
                         &halfband, &dc};

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "exports/exports.h"
 #include "machine/machine.h"
 #include "support/machine_fixture.h"
+#include "support/machine_state.h"
 
 namespace {
 
@@ -28,51 +28,6 @@ const PathCase kFastPaths[] = {
 
 RenderBank BankOf(Machine& m) {
   return RenderBank{m.voices, m.ActiveTracks(), phaseScale, &m.halfband, &m.dc};
-}
-
-uint32_t FloatBits(float x) {
-  uint32_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-uint64_t DoubleBits(double x) {
-  uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-// The same float, where an exact zero of either sign counts as one value.
-bool SameFloat(float a, float b) { return FloatBits(a) == FloatBits(b) || (a == 0.0f && b == 0.0f); }
-
-bool SameDouble(double a, double b) {
-  return DoubleBits(a) == DoubleBits(b) || (a == 0.0 && b == 0.0);
-}
-
-// Empty when the two machines hold the same voice and filter state, else the first difference.
-std::string StateDifference(const Machine& a, const Machine& b) {
-  for (int32_t t = 0; t < kVoices; ++t) {
-    const Voice& x = a.voices[t];
-    const Voice& y = b.voices[t];
-    const std::string v = "voice " + std::to_string(t) + " ";
-    if (!SameDouble(x.frequency, y.frequency)) return v + "frequency";
-    if (x.phase != y.phase) return v + "phase";
-    if (!SameFloat(x.level, y.level)) return v + "level";
-    if (!SameFloat(x.target, y.target)) return v + "target";
-    if (x.released != y.released) return v + "released";
-    if (x.attackLeft != y.attackLeft) return v + "attackLeft";
-    if (x.countdown != y.countdown) return v + "countdown";
-    if (x.pendingNote != y.pendingNote || x.pendingVelocity != y.pendingVelocity) {
-      return v + "pending note";
-    }
-    if (x.velocity != y.velocity) return v + "velocity";
-  }
-  for (int32_t i = 0; i < 5; ++i) {
-    if (!SameFloat(a.halfband.z[i], b.halfband.z[i])) return "halfband z" + std::to_string(i + 1);
-  }
-  if (!SameFloat(a.dc.prevIn, b.dc.prevIn)) return "dcPrevIn";
-  if (!SameFloat(a.dc.prevOut, b.dc.prevOut)) return "dcPrevOut";
-  return "";
 }
 
 // One machine per path, created, driven and inspected identically. Slot 0 renders on the plain
@@ -315,6 +270,33 @@ TEST(RenderPaths, StateCasesMatchThePlainPath) {
       if (frames == 0) break;
       ASSERT_TRUE(rig.RenderAndCompare(frames));
     }
+  }
+}
+
+// Every count of sounding voices, 1 to 16, through the attack, the decay, a release and the
+// silence that ends it: the bank's strategies (along time for a few voices, across lanes above)
+// and every lane count meet the plain path at each count.
+TEST(RenderPaths, EveryVoiceCountMatchesThePlainPath) {
+  for (int32_t voices = 1; voices <= kVoices; ++voices) {
+    SCOPED_TRACE("sounding voices: " + std::to_string(voices));
+    PathRig rig(44100, 5512, kVoices);
+    rig.Each([voices](Machine& m) {
+      ClearBlocks(m);
+      m.global.release = 0;  // the shortest release, so that the voices fall silent in the run
+      for (int32_t t = 0; t < voices; ++t) {
+        // Tracks spread over the bank, so that lanes are packed from voices with gaps between.
+        const int32_t track = (t * 7) % kVoices;
+        m.tracks[track].note = static_cast<uint8_t>(0x21 + 0x10 * (t % 6) + t % 12);
+        m.tracks[track].velocity = static_cast<uint8_t>(40 + 5 * t);
+        m.tracks[track].delay = 0;
+      }
+      m.ApplyParameters();
+      ClearBlocks(m);
+    });
+    for (int32_t frames : {5, 256, 1000}) ASSERT_TRUE(rig.RenderAndCompare(frames));
+    rig.Each([](Machine& m) { m.StopAll(); });
+    for (int32_t frames : {256, 4096, 64}) ASSERT_TRUE(rig.RenderAndCompare(frames));
+    ASSERT_EQ(rig.Reference().voices[0].frequency, 0.0) << "the release should end in the run";
   }
 }
 
