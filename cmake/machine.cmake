@@ -1,7 +1,8 @@
-# The engine as objects, and the machine library the host loads.
+# The engine as static libraries, the platform's message box, and the machine library the host
+# loads. Each user links what it calls; the engine brings the sound engine's units with it.
 
 # The sound engine's units, free of any host: also linked by tools that draw or analyse the wave.
-add_library(vornelle_dsp OBJECT
+add_library(vornelle_dsp STATIC
   src/dsp/cpu_features.cpp
   src/dsp/envelope.cpp
   src/dsp/fft.cpp
@@ -14,7 +15,7 @@ add_library(vornelle_dsp OBJECT
 target_include_directories(vornelle_dsp PUBLIC ${PROJECT_SOURCE_DIR}/src)
 
 # The machine and its entry points, without the platform's message box (tests bring their own).
-add_library(vornelle_engine OBJECT
+add_library(vornelle_engine STATIC
   src/machine/machine.cpp
   src/machine/param_table.cpp
   src/machine/parameters.cpp
@@ -27,16 +28,27 @@ if(MINGW)
   target_compile_definitions(vornelle_engine PUBLIC __USE_MINGW_ANSI_STDIO=1)
 endif()
 
+# The platform's message box, chosen here once. Only a program or library that is linked last
+# names it: the objects go to that one link alone, ahead of the engine's archive, so a test or a
+# fuzzer that links its own box instead never meets this one.
 if(WIN32)
-  set(VORNELLE_MESSAGE_BOX src/machine/message_box_win32.cpp)
+  add_library(vornelle_message_box OBJECT src/machine/message_box_win32.cpp)
+  target_link_libraries(vornelle_message_box PUBLIC user32)
 else()
-  set(VORNELLE_MESSAGE_BOX src/machine/message_box_posix.cpp)
+  add_library(vornelle_message_box OBJECT src/machine/message_box_posix.cpp)
+endif()
+target_include_directories(vornelle_message_box PUBLIC ${PROJECT_SOURCE_DIR}/src)
+
+# The web page's module links the engine into itself; there is no library to load there.
+if(EMSCRIPTEN)
+  return()
 endif()
 
-# The file is named after the machine: "kx vornelle.so" / "kx vornelle.dll".
-add_library(vornelle_machine SHARED ${VORNELLE_MESSAGE_BOX})
-# Object libraries pass on their objects only to direct users: name both.
-target_link_libraries(vornelle_machine PRIVATE vornelle_engine vornelle_dsp)
+# The file is named after the machine: "kx vornelle.so" / "kx vornelle.dll". Its entry points
+# are built into it, not taken from the engine's archive, so the static linker cannot leave them
+# out: the archive's copy serves the programs that link the engine directly.
+add_library(vornelle_machine SHARED src/exports/exports.cpp)
+target_link_libraries(vornelle_machine PRIVATE vornelle_engine vornelle_message_box)
 set_target_properties(vornelle_machine PROPERTIES
   OUTPUT_NAME "kx vornelle"
   PREFIX ""
@@ -54,7 +66,6 @@ if(WIN32)
   target_link_options(vornelle_machine PRIVATE -static-libgcc -static-libstdc++ -static
     $<$<CONFIG:Release>:-s> -Wl,--no-insert-timestamp
     ${PROJECT_SOURCE_DIR}/src/exports/exports.def)
-  target_link_libraries(vornelle_machine PRIVATE user32)
 else()
   # Only the two entry points leave the library.
   target_link_options(vornelle_machine PRIVATE

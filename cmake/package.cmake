@@ -41,10 +41,8 @@ add_custom_target(vornelle_changelog ALL DEPENDS ${VORNELLE_PACKAGE_DIR}/changel
 install(FILES ${VORNELLE_PACKAGE_DIR}/changelog.gz DESTINATION ${VORNELLE_DOCDIR})
 
 # README.txt of the Windows archives, its parameter table written from the machine's own.
-add_executable(vornelle_windows_readme ${PROJECT_SOURCE_DIR}/packaging/windows_readme.cpp
-                                       ${PROJECT_SOURCE_DIR}/src/machine/param_table.cpp)
-target_include_directories(vornelle_windows_readme PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(vornelle_windows_readme PRIVATE vornelle_version)
+add_executable(vornelle_windows_readme ${PROJECT_SOURCE_DIR}/packaging/windows_readme.cpp)
+target_link_libraries(vornelle_windows_readme PRIVATE vornelle_engine vornelle_version)
 foreach(arch x86 x64)
   add_custom_command(
     OUTPUT ${VORNELLE_PACKAGE_DIR}/README-windows-${arch}.txt
