@@ -4,13 +4,14 @@
 
 #include <string.h>
 
+#include "expected_params.h"
+
 enum EventKind { kGlobal, kNote, kStopAll, kTracks };
 
-enum { kNoValue = 255, kNoNote = 0, kNoteOff = 255 };
 enum { kWaveform, kStrength, kLowpass, kShape, kDecay, kRelease };
 
 /* kGlobal: a = global parameter index, b = value. kNote: track, a = note, b = velocity,
-   c = delay (kNoValue where the host writes none). kTracks: a = count. */
+   c = delay (kBlockNoValue where the host writes none). kTracks: a = count. */
 struct Event {
   int tick;
   enum EventKind kind;
@@ -29,7 +30,7 @@ static const struct Event kEvents[] = {
     {1, kNote, 3, 0x60, 90, 10},
     {2, kGlobal, 0, kShape, 50, 0},
     {2, kGlobal, 0, kDecay, 10, 0},
-    {3, kNote, 0, kNoteOff, kNoValue, 64},
+    {3, kNote, 0, kBlockNoteOff, kBlockNoValue, 64},
     {3, kGlobal, 0, kRelease, 80, 0},
     {4, kTracks, 0, 8, 0, 0},
     {4, kNote, 5, 0x45, 128, 20},
@@ -39,8 +40,8 @@ static const struct Event kEvents[] = {
     {5, kGlobal, 0, kShape, 100, 0},
     {6, kStopAll, 0, 0, 0, 0},
     {7, kGlobal, 0, kRelease, 10, 0},
-    {7, kNote, 0, 0x4A, kNoValue, kNoValue},
-    {7, kNote, 1, 0x01, 128, kNoValue}, /* the bottom note */
+    {7, kNote, 0, 0x4A, kBlockNoValue, kBlockNoValue},
+    {7, kNote, 1, 0x01, 128, kBlockNoValue}, /* the bottom note */
     {8, kTracks, 0, 2, 0, 0},           /* voices 2 to 7 stop where they are */
     {8, kNote, 1, 0x62, 0, 5},          /* velocity 0 decays to silence */
     {8, kNote, 3, 0x40, 128, 0},        /* beyond the track count: never read */
@@ -96,11 +97,11 @@ static void ClearBlocks(Object obj) {
   uint8_t* global = (uint8_t*)Head(obj)[kHeadGlobalParams];
   uint8_t* tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
   int t;
-  memset(global, kNoValue, 6);
-  for (t = 0; t < 16; ++t) {
-    tracks[3 * t + 0] = kNoNote;
-    tracks[3 * t + 1] = kNoValue;
-    tracks[3 * t + 2] = kNoValue;
+  memset(global, kBlockNoValue, kExpectedGlobalParams);
+  for (t = 0; t < kExpectedMaxTracks; ++t) {
+    tracks[kExpectedTrackParams * t + 0] = kBlockNoNote;
+    tracks[kExpectedTrackParams * t + 1] = kBlockNoValue;
+    tracks[kExpectedTrackParams * t + 2] = kBlockNoValue;
   }
 }
 
@@ -142,9 +143,9 @@ static void PlayTick(FILE* out, Object obj, const struct Run* run, int tick) {
         global[ev->a] = (uint8_t)ev->b;
         break;
       case kNote:
-        tracks[3 * ev->track + 0] = (uint8_t)ev->a;
-        tracks[3 * ev->track + 1] = (uint8_t)ev->b;
-        tracks[3 * ev->track + 2] = (uint8_t)ev->c;
+        tracks[kExpectedTrackParams * ev->track + 0] = (uint8_t)ev->a;
+        tracks[kExpectedTrackParams * ev->track + 1] = (uint8_t)ev->b;
+        tracks[kExpectedTrackParams * ev->track + 2] = (uint8_t)ev->c;
         break;
     }
   }
@@ -198,8 +199,8 @@ static int SweepWaves(const struct Library* lib, FILE* out, int32_t samplesPerSe
   global[kShape] = 128;
   global[kDecay] = 128;
   for (t = 0; t < 4; ++t) {
-    tracks[3 * t + 0] = kNotes[t];
-    tracks[3 * t + 1] = 128;
+    tracks[kExpectedTrackParams * t + 0] = kNotes[t];
+    tracks[kExpectedTrackParams * t + 1] = 128;
   }
   for (waveform = 0; waveform < 256; ++waveform) {
     for (variant = 0; variant < 4; ++variant) {
