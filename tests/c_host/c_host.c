@@ -50,19 +50,6 @@ static void CheckInfo(const struct Info* info) {
   }
 }
 
-/* One tick's writes: every parameter "no value", then the given ones. */
-static void ClearBlocks(Object obj) {
-  uint8_t* global = (uint8_t*)Head(obj)[kHeadGlobalParams];
-  uint8_t* tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
-  int t;
-  memset(global, kBlockNoValue, kExpectedGlobalParams);
-  for (t = 0; t < kExpectedMaxTracks; ++t) {
-    tracks[kExpectedTrackParams * t + 0] = kBlockNoNote;
-    tracks[kExpectedTrackParams * t + 1] = kBlockNoValue;
-    tracks[kExpectedTrackParams * t + 2] = kBlockNoValue;
-  }
-}
-
 static void PlaysAToneThroughTheTable(void* (*create)(void)) {
   static float out[4410];
   struct Timing timing = {0, 0, 44100, 5512};
@@ -86,14 +73,14 @@ static void PlaysAToneThroughTheTable(void* (*create)(void)) {
   sounding = CallRender(obj, out, 256, 0);
   CHECK(!sounding, "a fresh machine is silent");
 
-  ClearBlocks(obj);
+  ClearParamBlocks(obj);
   global[1] = 0;    /* Strength: no drawn phases */
   global[2] = 2;    /* Lowpass: the fundamental alone */
   global[4] = 128;  /* Decay: none */
   tracks[0] = 0x4A; /* octave 4, semitone 10 */
   tracks[1] = 128;
   CallApplyParameters(obj);
-  ClearBlocks(obj);
+  ClearParamBlocks(obj);
 
   sounding = CallRender(obj, out, 4410, 0);
   CHECK(sounding, "the note sounds");

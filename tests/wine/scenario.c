@@ -93,18 +93,6 @@ static const int32_t kBlocks[] = {0, 256, 37, 1000, 1, 7};
 enum { kMaxBlock = 12000 };
 static float block[kMaxBlock];
 
-static void ClearBlocks(Object obj) {
-  uint8_t* global = (uint8_t*)Head(obj)[kHeadGlobalParams];
-  uint8_t* tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
-  int t;
-  memset(global, kBlockNoValue, kExpectedGlobalParams);
-  for (t = 0; t < kExpectedMaxTracks; ++t) {
-    tracks[kExpectedTrackParams * t + 0] = kBlockNoNote;
-    tracks[kExpectedTrackParams * t + 1] = kBlockNoValue;
-    tracks[kExpectedTrackParams * t + 2] = kBlockNoValue;
-  }
-}
-
 static void WriteBlock(FILE* out, Object obj, int32_t frames) {
   unsigned char sounding = CallRender(obj, block, frames, 0);
   int32_t i;
@@ -122,7 +110,7 @@ static void PlayTick(FILE* out, Object obj, const struct Run* run, int tick) {
   size_t e, b;
   int32_t left = run->samplesPerTick;
 
-  ClearBlocks(obj);
+  ClearParamBlocks(obj);
   if (tick == 0) {
     global[kWaveform] = (uint8_t)run->waveform;
     global[kStrength] = (uint8_t)run->strength;
@@ -195,7 +183,7 @@ static int SweepWaves(const struct Library* lib, FILE* out, int32_t samplesPerSe
   tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
   fprintf(out, "sweep rate %ld\n", (long)samplesPerSecond);
 
-  ClearBlocks(obj);
+  ClearParamBlocks(obj);
   global[kShape] = 128;
   global[kDecay] = 128;
   for (t = 0; t < 4; ++t) {
@@ -204,7 +192,7 @@ static int SweepWaves(const struct Library* lib, FILE* out, int32_t samplesPerSe
   }
   for (waveform = 0; waveform < 256; ++waveform) {
     for (variant = 0; variant < 4; ++variant) {
-      if (waveform + variant > 0) ClearBlocks(obj);
+      if (waveform + variant > 0) ClearParamBlocks(obj);
       global[kWaveform] = (uint8_t)waveform;
       global[kStrength] = kStrengths[variant & 1];
       global[kLowpass] = kLowpasses[variant >> 1];

@@ -148,19 +148,11 @@ static void CheckInfoWords(const struct Library* lib) {
    that hold "no value" everywhere until the host has something to say. */
 static Object NewMachine(const struct Library* lib, struct Timing* timing) {
   Object obj = lib->createMachine();
-  uint8_t* tracks;
-  int t;
   if (obj == NULL) return NULL;
   Head(obj)[kHeadTiming] = (Word)timing;
   CallInitialise(obj, 0x12345678);
   CallSetTrackCount(obj, 1);
-  memset((uint8_t*)Head(obj)[kHeadGlobalParams], kBlockNoValue, kExpectedGlobalParams);
-  tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
-  for (t = 0; t < kExpectedMaxTracks; ++t) {
-    tracks[kExpectedTrackParams * t + 0] = kBlockNoNote;
-    tracks[kExpectedTrackParams * t + 1] = kBlockNoValue;
-    tracks[kExpectedTrackParams * t + 2] = kBlockNoValue;
-  }
+  ClearParamBlocks(obj);
   return obj;
 }
 
