@@ -34,7 +34,7 @@ bool ValidNote(int32_t channel, int32_t key) {
 
 void NotePlayer::Init(const ParameterSpec* const* params, int32_t count, int32_t tickLength,
                       bool levels) {
-  for (int32_t i = 0; i < kPlayerParams; ++i) specs[i] = *params[i];
+  for (int32_t i = 0; i < kParamCount; ++i) specs[i] = *params[i];
   trackCount = count < 1 ? 1 : (count > kVoices ? kVoices : count);
   samplesPerTick = tickLength;
   order = 0;

@@ -7,8 +7,6 @@
 #include "dsp/render_constants.h"
 #include "host/host_types.h"
 
-// The six global parameters, then the track's Note, Velocity, Delay.
-constexpr int32_t kPlayerParams = kGlobalParamCount + kTrackParamCount;
 constexpr int32_t kMidiChannels = 16;
 constexpr int32_t kMidiNotes = 128;
 // Sound controllers 70..75 drive the six global parameters in their order.
@@ -86,7 +84,7 @@ struct NotePlayer {
   TrackParams tracks[kVoices];
   PlayerStats stats;
 
-  ParameterSpec specs[kPlayerParams];
+  ParameterSpec specs[kParamCount];
   PlayerTrack state[kVoices];
   int32_t trackCount;
   int32_t samplesPerTick;
