@@ -12,6 +12,7 @@
 #include "dsp/envelope.h"
 #include "dsp/halfband.h"
 #include "dsp/render_block.h"
+#include "dsp/render_constants.h"
 #include "exports/exports.h"
 #include "machine/machine.h"
 
@@ -156,8 +157,7 @@ void ApplyParameters(benchmark::State& state, bool envelope) {
 // (subtract, multiply, add) per sample, rounded to float at each chunk's end. Nothing a voice
 // does can take less time per sample than this chain.
 void EnvelopeChain(benchmark::State& state) {
-  constexpr int32_t kSamples = kBlockFrames * 2;
-  constexpr int32_t kChunkSamples = 16;
+  constexpr int32_t kSamples = kBlockFrames * kOversampling;
   constexpr int32_t kDecay = 32;  // the parameter's default
   constexpr double kGoal = 0.25;  // velocity 64
   // Read through volatile, so that the compiler cannot fold the chain into constants.

@@ -17,12 +17,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dsp/render_block.h"
 #include "exports/exports.h"
 #include "heap_watch.h"
 #include "machine/machine.h"
 #include "machine/param_table.h"
+#include "support/machine_state.h"
 
 namespace {
 
@@ -68,22 +70,6 @@ struct NoHeap {
 alignas(64) float hostBuffer[kGuardFloats + kMaxFrames + kGuardFloats];
 alignas(64) float pathBuffer[kMaxFrames];
 
-// The same float, where an exact zero of either sign, or any NaN, counts as one value.
-bool SameFloat(float a, float b) {
-  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b) || (a == 0.0f && b == 0.0f) ||
-         (std::isnan(a) && std::isnan(b));
-}
-
-bool SameDouble(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-
-bool SameVoice(const Voice& x, const Voice& y) {
-  return SameDouble(x.frequency, y.frequency) && x.phase == y.phase &&
-         SameFloat(x.level, y.level) && SameFloat(x.target, y.target) && x.released == y.released &&
-         x.attackLeft == y.attackLeft && x.countdown == y.countdown &&
-         x.pendingNote == y.pendingNote && x.pendingVelocity == y.pendingVelocity &&
-         x.velocity == y.velocity;
-}
-
 // The machine's state before a render, to run again on one render path.
 struct RenderStart {
   Voice voices[kVoices];
@@ -103,16 +89,13 @@ void CheckPaths(const RenderStart& start, const Machine& m, const float* out, in
     const bool pathSounding = RenderBlock(path, bank, pathBuffer, frames);
     Require(pathSounding == sounding, "render paths disagree on the result");
     for (int32_t i = 0; i < frames; ++i) {
-      Require(SameFloat(pathBuffer[i], out[i]), "render paths disagree on the output");
+      Require(SameFloat(pathBuffer[i], out[i], NanMatch::kAnyNan),
+              "render paths disagree on the output");
     }
-    for (int32_t t = 0; t < kVoices; ++t) {
-      Require(SameVoice(copy.voices[t], m.voices[t]), "render paths disagree on a voice");
-    }
-    for (int32_t i = 0; i < 5; ++i) {
-      Require(SameFloat(copy.halfband.z[i], m.halfband.z[i]), "render paths disagree on filters");
-    }
-    Require(SameFloat(copy.dc.prevIn, m.dc.prevIn) && SameFloat(copy.dc.prevOut, m.dc.prevOut),
-            "render paths disagree on the DC blocker");
+    const std::string state = StateDifference(SoundState{copy.voices, copy.halfband, copy.dc},
+                                              SoundState{m.voices, m.halfband, m.dc},
+                                              NanMatch::kAnyNan);
+    if (!state.empty()) Fail(("render paths disagree on the state: " + state).c_str());
   }
 }
 
@@ -271,7 +254,7 @@ void RenderAndCheck(Slot& s, int32_t frames) {
     // Silent voices: the buffer holds only the filters' tail, as if they were fed zeros (a
     // render path may sum silence to -0, which plays as 0).
     for (int32_t i = 0; i < frames; ++i) {
-      Require(SameFloat(out[i], dc.Process(halfband.Process(0.0f, 0.0f))),
+      Require(SameFloat(out[i], dc.Process(halfband.Process(0.0f, 0.0f)), NanMatch::kAnyNan),
               "a silent render wrote more than the filters' tail");
     }
   }

@@ -50,11 +50,13 @@ void PlanTracks(const SongLoad& load) {
   RenderSettings settings{};
   settings.rate = 44100;
   settings.samplesPerTick = SamplesPerTick(settings.rate, 125.0, 4);
-  for (int32_t i = 0; i < kPlayerGlobals; ++i) settings.globals[i] = kParamSpecs[i].defaultValue;
-  settings.trackBlocks = kPlayerTracks;
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) {
+    settings.globals[i] = kParamSpecs[i].defaultValue;
+  }
+  settings.trackBlocks = kVoices;
   PlayerStats stats{};
   const int32_t tracks = TracksNeeded(load.song, settings, table, stats);
-  Require(tracks >= 1 && tracks <= kPlayerTracks, "a track count outside 1..16");
+  Require(tracks >= 1 && tracks <= kVoices, "a track count outside 1..16");
   Require(stats.played + stats.skipped == load.song.notes, "notes neither played nor skipped");
 }
 

@@ -13,20 +13,21 @@ TEST(Exports, InfoRecordDescribesTheMachine) {
   const InfoRecord* info = GetInfo();
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(GetInfo(), info) << "the same record on every call";
-  EXPECT_EQ(info->kind, 1);
-  EXPECT_EQ(info->version, 15);
-  EXPECT_EQ(info->flags, 0);
-  EXPECT_EQ(info->minTracks, 1);
-  EXPECT_EQ(info->maxTracks, 16);
-  EXPECT_EQ(info->globalParamCount, 6);
-  EXPECT_EQ(info->trackParamCount, 3);
-  EXPECT_EQ(info->settingCount, 0);
+  const ExpectedInfo& e = kExpectedInfo;
+  EXPECT_EQ(info->kind, e.kind);
+  EXPECT_EQ(info->version, e.version);
+  EXPECT_EQ(info->flags, e.flags);
+  EXPECT_EQ(info->minTracks, e.minTracks);
+  EXPECT_EQ(info->maxTracks, e.maxTracks);
+  EXPECT_EQ(info->globalParamCount, e.globalParamCount);
+  EXPECT_EQ(info->trackParamCount, e.trackParamCount);
+  EXPECT_EQ(info->settingCount, e.settingCount);
   EXPECT_EQ(info->settings, nullptr);
-  EXPECT_STREQ(info->name, "kx vornelle");
-  EXPECT_STREQ(info->shortName, "vornelle");
+  EXPECT_STREQ(info->name, e.name);
+  EXPECT_STREQ(info->shortName, e.shortName);
   ASSERT_NE(info->author, nullptr);
   EXPECT_GT(std::string(info->author).size(), 0u);
-  EXPECT_STREQ(info->commands, "About kx vornelle...");
+  EXPECT_STREQ(info->commands, e.commands);
   EXPECT_EQ(info->extension, nullptr);
 }
 

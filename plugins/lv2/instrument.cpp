@@ -4,6 +4,7 @@
 #include <new>
 
 #include "control_value.h"
+#include "dsp/render_constants.h"
 #include "exports/exports.h"
 #include "lv2/atom/util.h"
 #include "lv2/midi/midi.h"
@@ -41,8 +42,8 @@ void Instrument::Activate() {
   new (static_cast<void*>(machine)) Machine();
   machine->timing = &timing;
   machine->Initialise(0);
-  machine->SetTrackCount(kInstrumentTracks);
-  player.Init(GetInfo()->params, kInstrumentTracks, kSamplesPerTick);
+  machine->SetTrackCount(kVoices);
+  player.Init(GetInfo()->params, kVoices, kSamplesPerTick);
   for (int32_t& v : sent) v = kNotSent;
 }
 
@@ -131,7 +132,7 @@ void Instrument::StopAll() {
 // The player's writes into the machine's blocks, applied; then a new tick for the next writes.
 void Instrument::Flush() {
   *machine->globalParams = player.global;
-  for (int32_t t = 0; t < kInstrumentTracks; ++t) machine->trackParams[t] = player.tracks[t];
+  for (int32_t t = 0; t < kVoices; ++t) machine->trackParams[t] = player.tracks[t];
   machine->ApplyParameters();
   player.BeginTick();
 }

@@ -12,7 +12,6 @@
 
 class Machine;
 
-constexpr int32_t kInstrumentTracks = 16;        // one track per voice, all of them in use
 constexpr float kOutputScale = 1.0f / 32768.0f;  // the machine's +-32768 full scale onto +-1.0
 // The plug-in has no ticks. The stretch between two event frames acts as one, every event
 // enters it at offset 0, and the tick length is 0: whatever Delay byte is written, its

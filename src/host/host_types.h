@@ -45,6 +45,7 @@ struct InfoRecord {
 // Parameter values, one byte each, in parameter order, no gaps: the host's blocks hold this many.
 constexpr int32_t kGlobalParamCount = 6;  // Waveform, Strength, Lowpass, Shape, Decay, Release
 constexpr int32_t kTrackParamCount = 3;   // Note, Velocity, Delay
+constexpr int32_t kParamCount = kGlobalParamCount + kTrackParamCount;  // the info record's rows
 
 struct GlobalParams {
   uint8_t waveform;

@@ -18,10 +18,10 @@ enum ParamIndex : int32_t {
   kParamDelay,
 };
 
-// kGlobalParamCount and kTrackParamCount come with the parameter blocks in host_types.h.
+// kGlobalParamCount, kTrackParamCount and kParamCount come with the parameter blocks in
+// host_types.h.
 static_assert(kParamNoteIndex == kGlobalParamCount);
-static_assert(kParamDelay + 1 == kGlobalParamCount + kTrackParamCount);
-constexpr int32_t kParamCount = kGlobalParamCount + kTrackParamCount;
+static_assert(kParamDelay + 1 == kParamCount);
 
 // Rows in index order: the six global parameters, then the three track parameters.
 extern const ParameterSpec kParamSpecs[kParamCount];

@@ -6,9 +6,9 @@
 namespace {
 
 // Positions of the track parameters in the info record's table.
-constexpr int32_t kNoteParam = kPlayerGlobals + 0;
-constexpr int32_t kVelocityParam = kPlayerGlobals + 1;
-constexpr int32_t kDelayParam = kPlayerGlobals + 2;
+constexpr int32_t kNoteParam = kGlobalParamCount + 0;
+constexpr int32_t kVelocityParam = kGlobalParamCount + 1;
+constexpr int32_t kDelayParam = kGlobalParamCount + 2;
 
 constexpr int32_t kNoTrack = -1;
 
@@ -34,8 +34,8 @@ bool ValidNote(int32_t channel, int32_t key) {
 
 void NotePlayer::Init(const ParameterSpec* const* params, int32_t count, int32_t tickLength,
                       bool levels) {
-  for (int32_t i = 0; i < kPlayerParams; ++i) specs[i] = *params[i];
-  trackCount = count < 1 ? 1 : (count > kPlayerTracks ? kPlayerTracks : count);
+  for (int32_t i = 0; i < kParamCount; ++i) specs[i] = *params[i];
+  trackCount = count < 1 ? 1 : (count > kVoices ? kVoices : count);
   samplesPerTick = tickLength;
   order = 0;
   channelLevels = levels;
@@ -51,7 +51,7 @@ void NotePlayer::Init(const ParameterSpec* const* params, int32_t count, int32_t
 void NotePlayer::BeginTick() {
   global = GlobalParams{kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
   for (TrackParams& p : tracks) p = TrackParams{kNoNote, kNoValue, kNoValue};
-  for (int32_t t = 0; t < kPlayerTracks; ++t) {
+  for (int32_t t = 0; t < kVoices; ++t) {
     state[t].written = false;
     if (state[t].state == TrackState::kEnding) WriteOff(t, 0);
   }
@@ -148,7 +148,7 @@ void NotePlayer::ControlChange(int32_t channel, int32_t controller, int32_t valu
     default: break;
   }
   const int32_t index = controller - kFirstSoundController;
-  if (index < 0 || index >= kPlayerGlobals) return;
+  if (index < 0 || index >= kGlobalParamCount) return;
   SetGlobal(index, ControllerByte(value, specs[index]));
 }
 

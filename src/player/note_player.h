@@ -4,11 +4,9 @@
 
 #include <cstdint>
 
+#include "dsp/render_constants.h"
 #include "host/host_types.h"
 
-constexpr int32_t kPlayerTracks = 16;       // the machine's most tracks, one voice each
-constexpr int32_t kPlayerGlobals = 6;       // Waveform, Strength, Lowpass, Shape, Decay, Release
-constexpr int32_t kPlayerParams = kPlayerGlobals + 3;  // then the track's Note, Velocity, Delay
 constexpr int32_t kMidiChannels = 16;
 constexpr int32_t kMidiNotes = 128;
 // Sound controllers 70..75 drive the six global parameters in their order.
@@ -83,11 +81,11 @@ struct NotePlayer {
 
   // This tick's writes, laid out as the machine's blocks.
   GlobalParams global;
-  TrackParams tracks[kPlayerTracks];
+  TrackParams tracks[kVoices];
   PlayerStats stats;
 
-  ParameterSpec specs[kPlayerParams];
-  PlayerTrack state[kPlayerTracks];
+  ParameterSpec specs[kParamCount];
+  PlayerTrack state[kVoices];
   int32_t trackCount;
   int32_t samplesPerTick;
   int64_t order;

@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr uint8_t kNoteOff = 0x80;
-constexpr uint8_t kNoteOn = 0x90;
-constexpr uint8_t kKeyPressure = 0xA0;
-constexpr uint8_t kController = 0xB0;
-constexpr uint8_t kProgramChange = 0xC0;
-constexpr uint8_t kChannelPressure = 0xD0;
-constexpr uint8_t kPitchBend = 0xE0;
+constexpr uint8_t kNoteOffStatus = 0x80;
+constexpr uint8_t kNoteOnStatus = 0x90;
+constexpr uint8_t kKeyPressureStatus = 0xA0;
+constexpr uint8_t kControllerStatus = 0xB0;
+constexpr uint8_t kProgramChangeStatus = 0xC0;
+constexpr uint8_t kChannelPressureStatus = 0xD0;
+constexpr uint8_t kPitchBendStatus = 0xE0;
 constexpr size_t kStopPollMessages = 1 << 16;  // messages between looks at the stop flag
 
 }  // namespace
@@ -52,11 +52,11 @@ SongLoad ParseSong(const std::vector<uint8_t>& bytes, uint16_t channels, const v
     const SmfMessage& m = file.messages[i];
     const uint8_t kind = m.status & 0xF0u;
     const bool kept = (channels >> (m.status & 0x0Fu)) & 1u;
-    if (kept && kind == kPitchBend) ++song.pitchBends;
-    if (kept && kind == kProgramChange) ++song.programChanges;
-    if (kept && (kind == kKeyPressure || kind == kChannelPressure)) ++song.aftertouch;
-    if (kind != kNoteOff && kind != kNoteOn && kind != kController) continue;
-    const bool isNote = kind == kNoteOn && m.data2 > 0;
+    if (kept && kind == kPitchBendStatus) ++song.pitchBends;
+    if (kept && kind == kProgramChangeStatus) ++song.programChanges;
+    if (kept && (kind == kKeyPressureStatus || kind == kChannelPressureStatus)) ++song.aftertouch;
+    if (kind != kNoteOffStatus && kind != kNoteOnStatus && kind != kControllerStatus) continue;
+    const bool isNote = kind == kNoteOnStatus && m.data2 > 0;
     if (isNote) ++(kept ? song.notes : song.excludedNotes);
     if (!kept) continue;
     song.events.push_back(SongEvent{tempo.Seconds(m.pulses), m.status, m.data1, m.data2});
@@ -64,10 +64,12 @@ SongLoad ParseSong(const std::vector<uint8_t>& bytes, uint16_t channels, const v
   song.lengthSeconds = tempo.Seconds(file.endPulses);
 
   if (song.notes == 0) {
-    out.problem = "empty song: no notes to play";
-    if (song.excludedNotes > 0) {
-      out.problem += " (" + std::to_string(song.excludedNotes) +
-                     " on channels left out; choose them with --channels)";
+    if (song.excludedNotes == 0) {
+      out.problem = "empty song: no notes to play";
+    } else {
+      out.problem = "empty song: no notes on the channels chosen (" +
+                    std::to_string(song.excludedNotes) +
+                    (song.excludedNotes == 1 ? " note" : " notes") + " on other channels)";
     }
   }
   return out;

@@ -63,7 +63,7 @@ void PlayTick(const Timeline& line, size_t& next, int64_t tick, int32_t samplesP
 void StartTick(NotePlayer& player, int64_t tick, const RenderSettings& settings) {
   player.BeginTick();
   if (tick == 0) {
-    for (int32_t i = 0; i < kPlayerGlobals; ++i) player.SetGlobal(i, settings.globals[i]);
+    for (int32_t i = 0; i < kGlobalParamCount; ++i) player.SetGlobal(i, settings.globals[i]);
   }
 }
 
@@ -78,7 +78,7 @@ int32_t TracksNeeded(const Song& song, const RenderSettings& settings,
                      const volatile int* stop) {
   const Timeline line = Place(song, settings.rate);
   NotePlayer player;
-  player.Init(params, kPlayerTracks, settings.samplesPerTick, true);
+  player.Init(params, kVoices, settings.samplesPerTick, true);
   size_t next = 0;
   const int64_t endTick = line.endFrame / settings.samplesPerTick;
   const int64_t lastTick = endTick + 1;
@@ -123,7 +123,7 @@ RenderOutcome RenderSong(const Song& song, const RenderSettings& settings,
     PlayTick(line, next, tick, settings.samplesPerTick, player);
     *machine->globalParams = player.global;
     // Every block, the unused tracks' too, carries this tick's values or its markers.
-    const int32_t blocks = settings.trackBlocks < kPlayerTracks ? settings.trackBlocks : kPlayerTracks;
+    const int32_t blocks = settings.trackBlocks < kVoices ? settings.trackBlocks : kVoices;
     for (int32_t t = 0; t < blocks; ++t) machine->trackParams[t] = player.tracks[t];
     if (settings.writeLog != nullptr) {
       std::fputs(WriteLogLines(player.tracks, tracks, tick, settings.samplesPerTick, settings.rate).c_str(),

@@ -27,9 +27,9 @@ int32_t MidiNoteOfByte(uint8_t noteByte) {
 
 std::string WriteLogLines(const TrackParams* tracks, int32_t count, int64_t tick,
                           int32_t samplesPerTick, int32_t rate) {
-  int32_t order[kPlayerTracks];
+  int32_t order[kVoices];
   int32_t n = 0;
-  for (int32_t t = 0; t < count && n < kPlayerTracks; ++t) {
+  for (int32_t t = 0; t < count && n < kVoices; ++t) {
     if (tracks[t].note != kNoNote) order[n++] = t;
   }
   const auto delay = [&](int32_t t) { return tracks[t].delay == kNoValue ? 0 : tracks[t].delay; };

@@ -1,6 +1,7 @@
 // The machine played live, for the web page.
 #include "web/live_synth.h"
 
+#include "dsp/render_constants.h"
 #include "exports/exports.h"
 #include "machine/machine.h"
 
@@ -10,10 +11,10 @@ bool LiveSynth::Create(int32_t sampleRate) {
   timing = HostTiming{0, 0, sampleRate, kLiveSamplesPerTick};
   machine->timing = &timing;
   machine->Initialise(0);
-  machine->SetTrackCount(kLiveTracks);
-  player.Init(GetInfo()->params, kLiveTracks, kLiveSamplesPerTick);
+  machine->SetTrackCount(kVoices);
+  player.Init(GetInfo()->params, kVoices, kLiveSamplesPerTick);
   // The machine holds no wave until its parameters arrive: the defaults go with the first render.
-  for (int32_t i = 0; i < kPlayerGlobals; ++i) SetParam(i, GetInfo()->params[i]->defaultValue);
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) SetParam(i, GetInfo()->params[i]->defaultValue);
   return true;
 }
 
@@ -23,7 +24,7 @@ void LiveSynth::Destroy() {
 }
 
 void LiveSynth::SetParam(int32_t index, int32_t value) {
-  if (index < 0 || index >= kPlayerGlobals) return;
+  if (index < 0 || index >= kGlobalParamCount) return;
   const ParameterSpec& param = *GetInfo()->params[index];
   const int32_t v = value < param.minValue ? param.minValue
                                            : (value > param.maxValue ? param.maxValue : value);
@@ -66,7 +67,7 @@ bool LiveSynth::Render(int32_t frames) {
 // The player's writes into the machine's blocks, applied; then a fresh set for the next ones.
 void LiveSynth::Flush() {
   *machine->globalParams = player.global;
-  for (int32_t t = 0; t < kLiveTracks; ++t) machine->trackParams[t] = player.tracks[t];
+  for (int32_t t = 0; t < kVoices; ++t) machine->trackParams[t] = player.tracks[t];
   machine->ApplyParameters();
   player.BeginTick();
 }

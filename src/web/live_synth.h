@@ -9,7 +9,6 @@
 
 class Machine;
 
-constexpr int32_t kLiveTracks = 16;       // one track per voice, all of them in use
 constexpr int32_t kLiveMaxFrames = 4096;  // most output frames one Render call writes
 // No ticks here: a write made between two renders starts with the next one, so its Delay
 // counts down over 0 frames (Delay * 0 * 2 / 128) whatever the byte says.

@@ -58,7 +58,7 @@ int32_t vornelle_song_render(int32_t rate, double bpm, int32_t ticksPerBeat, dou
   settings.rate = rate;
   settings.samplesPerTick = SamplesPerTick(rate, bpm, ticksPerBeat);
   settings.tailSeconds = tailSeconds;
-  for (int32_t i = 0; i < kPlayerGlobals; ++i) settings.globals[i] = globals[i];
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) settings.globals[i] = globals[i];
   settings.trackBlocks = info->maxTracks;
   settings.writeLog = nullptr;
 

@@ -26,36 +26,27 @@ static int failures = 0;
 
 static void CheckInfo(const struct Info* info) {
   int i;
-  CHECK(info->kind == 1 && info->version == 15 && info->flags == 0, "kind/version/flags");
-  CHECK(info->minTracks == 1 && info->maxTracks == 16, "track range");
-  CHECK(info->globalParamCount == 6 && info->trackParamCount == 3, "parameter counts");
-  CHECK(info->settingCount == 0 && info->settings == NULL, "no settings");
-  CHECK(strcmp(info->name, "kx vornelle") == 0, "name '%s'", info->name);
-  CHECK(strcmp(info->shortName, "vornelle") == 0, "short name '%s'", info->shortName);
+  const struct ExpectedInfo* e = &kExpectedInfo;
+  CHECK(info->kind == e->kind && info->version == e->version && info->flags == e->flags,
+        "kind/version/flags");
+  CHECK(info->minTracks == e->minTracks && info->maxTracks == e->maxTracks, "track range");
+  CHECK(info->globalParamCount == e->globalParamCount &&
+            info->trackParamCount == e->trackParamCount,
+        "parameter counts");
+  CHECK(info->settingCount == e->settingCount && info->settings == NULL, "no settings");
+  CHECK(strcmp(info->name, e->name) == 0, "name '%s'", info->name);
+  CHECK(strcmp(info->shortName, e->shortName) == 0, "short name '%s'", info->shortName);
   CHECK(info->author != NULL && info->author[0] != 0, "author");
-  CHECK(strcmp(info->commands, "About kx vornelle...") == 0, "commands '%s'", info->commands);
+  CHECK(strcmp(info->commands, e->commands) == 0, "commands '%s'", info->commands);
   CHECK(info->extension == NULL, "extension");
   for (i = 0; i < kExpectedParamCount; ++i) {
     const struct Param* p = info->params[i];
-    const struct ExpectedParam* e = &kExpectedParams[i];
-    CHECK(p->kind == e->kind && strcmp(p->name, e->name) == 0 &&
-              strcmp(p->description, e->description) == 0 && p->minValue == e->minValue &&
-              p->maxValue == e->maxValue && p->noneValue == e->noneValue && p->flags == e->flags &&
-              p->defaultValue == e->defaultValue,
-          "parameter %d (%s)", i, e->name);
-  }
-}
-
-/* One tick's writes: every parameter "no value", then the given ones. */
-static void ClearBlocks(Object obj) {
-  uint8_t* global = (uint8_t*)Head(obj)[kHeadGlobalParams];
-  uint8_t* tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
-  int t;
-  memset(global, 255, 6);
-  for (t = 0; t < 16; ++t) {
-    tracks[3 * t + 0] = 0;
-    tracks[3 * t + 1] = 255;
-    tracks[3 * t + 2] = 255;
+    const struct ExpectedParam* r = &kExpectedParams[i];
+    CHECK(p->kind == r->kind && strcmp(p->name, r->name) == 0 &&
+              strcmp(p->description, r->description) == 0 && p->minValue == r->minValue &&
+              p->maxValue == r->maxValue && p->noneValue == r->noneValue && p->flags == r->flags &&
+              p->defaultValue == r->defaultValue,
+          "parameter %d (%s)", i, r->name);
   }
 }
 
@@ -73,7 +64,7 @@ static void PlaysAToneThroughTheTable(void* (*create)(void)) {
   CHECK(obj != NULL, "CreateMachine");
   global = (uint8_t*)Head(obj)[kHeadGlobalParams];
   tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
-  CHECK(tracks == global + 6, "track blocks follow the global block");
+  CHECK(tracks == global + kExpectedGlobalParams, "track blocks follow the global block");
   CHECK(Head(obj)[kHeadSettingValues] == 0, "settingValues is null");
   Head(obj)[kHeadTiming] = (Word)&timing;
 
@@ -82,14 +73,14 @@ static void PlaysAToneThroughTheTable(void* (*create)(void)) {
   sounding = CallRender(obj, out, 256, 0);
   CHECK(!sounding, "a fresh machine is silent");
 
-  ClearBlocks(obj);
+  ClearParamBlocks(obj);
   global[1] = 0;    /* Strength: no drawn phases */
   global[2] = 2;    /* Lowpass: the fundamental alone */
   global[4] = 128;  /* Decay: none */
   tracks[0] = 0x4A; /* octave 4, semitone 10 */
   tracks[1] = 128;
   CallApplyParameters(obj);
-  ClearBlocks(obj);
+  ClearParamBlocks(obj);
 
   sounding = CallRender(obj, out, 4410, 0);
   CHECK(sounding, "the note sounds");

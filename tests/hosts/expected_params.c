@@ -1,6 +1,21 @@
-/* The parameter rows the test hosts hold the machine's info record against: names, ranges,
-   "no value" bytes, flags and defaults as the machine publishes them. */
+/* The info record and parameter rows the test hosts hold the machine's own against: its kind,
+   version and track range; names, ranges, "no value" bytes, flags and defaults. */
 #include "expected_params.h"
+
+/* A generator (kind 1) of the host's interface version 15, without settings. */
+const struct ExpectedInfo kExpectedInfo = {
+    .kind = 1,
+    .version = 15,
+    .flags = 0,
+    .minTracks = 1,
+    .maxTracks = kExpectedMaxTracks,
+    .globalParamCount = kExpectedGlobalParams,
+    .trackParamCount = kExpectedTrackParams,
+    .settingCount = 0,
+    .name = "kx vornelle",
+    .shortName = "vornelle",
+    .commands = "About kx vornelle...",
+};
 
 const struct ExpectedParam kExpectedParams[kExpectedParamCount] = {
     {2, "Waveform", "Waveform", 0, 128, 255, 2, 0},

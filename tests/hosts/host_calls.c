@@ -3,6 +3,10 @@
    On 64-bit Windows each call is checked to keep the registers the host's compiler relies on. */
 #include "host_calls.h"
 
+#include <string.h>
+
+#include "expected_params.h"
+
 #if defined(_WIN32) && defined(__i386__)
 #include <malloc.h>
 #define OP __thiscall
@@ -37,6 +41,18 @@ struct StackRecord stackRecord;
 int StackIsChecked(void) { return STACK_CHECKED; }
 
 Word* Head(Object obj) { return (Word*)obj; }
+
+void ClearParamBlocks(Object obj) {
+  uint8_t* global = (uint8_t*)Head(obj)[kHeadGlobalParams];
+  uint8_t* tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
+  int t;
+  memset(global, kBlockNoValue, kExpectedGlobalParams);
+  for (t = 0; t < kExpectedMaxTracks; ++t) {
+    tracks[kExpectedTrackParams * t + 0] = kBlockNoNote;
+    tracks[kExpectedTrackParams * t + 1] = kBlockNoValue;
+    tracks[kExpectedTrackParams * t + 2] = kBlockNoValue;
+  }
+}
 
 static void* Slot(Object obj, int index) {
   void** table = *(void***)obj;

@@ -43,6 +43,9 @@ struct Library {
 enum { kHeadGlobalParams = 1, kHeadTrackParams = 2, kHeadSettingValues = 3, kHeadTiming = 4 };
 
 Word* Head(Object obj);
+/* One tick's start, as the host makes it: every parameter of the global block and of every
+   track block marked "no new value". */
+void ClearParamBlocks(Object obj);
 
 /* Slot 1 to 19, with the argument counts the host's table fixes. */
 Object CallDestroy(Object obj, uint32_t flags);

@@ -24,7 +24,7 @@ class NotePlayerTest : public ::testing::Test {
   // Tracks that carry a note byte this tick.
   std::vector<int32_t> Written() const {
     std::vector<int32_t> t;
-    for (int32_t i = 0; i < kPlayerTracks; ++i) {
+    for (int32_t i = 0; i < kVoices; ++i) {
       if (player.tracks[i].note != kNoNote) t.push_back(i);
     }
     return t;
@@ -262,7 +262,7 @@ class ScenarioTest : public NotePlayerTest {
         if (e.kind == 'c') player.ControlChange(e.channel, e.number, e.value, e.offset);
       }
       std::vector<Write> got;
-      for (int32_t t = 0; t < kPlayerTracks; ++t) {
+      for (int32_t t = 0; t < kVoices; ++t) {
         const TrackParams& p = player.tracks[t];
         if (p.note != kNoNote) got.push_back({t, p.note, p.delay});
       }

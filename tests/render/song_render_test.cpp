@@ -24,8 +24,10 @@ class TickLoopTest : public ::testing::Test {
     for (int32_t i = 0; i < kParamCount; ++i) table[i] = &kParamSpecs[i];
     settings.rate = 44100;
     settings.samplesPerTick = SamplesPerTick(44100, 125.0, 4);
-    for (int32_t i = 0; i < kPlayerGlobals; ++i) settings.globals[i] = kParamSpecs[i].defaultValue;
-    settings.trackBlocks = kPlayerTracks;
+    for (int32_t i = 0; i < kGlobalParamCount; ++i) {
+      settings.globals[i] = kParamSpecs[i].defaultValue;
+    }
+    settings.trackBlocks = kVoices;
   }
   Song Load(const std::vector<uint8_t>& bytes) {
     const SongLoad load = ParseSong(bytes, kAllChannels);

@@ -285,7 +285,8 @@ TEST(Song, BrokenFilesGiveTheirProblem) {
       {"tempo of two bytes", WithHeader(0, 1, kPpqn, OneTrack(badTempo)), "bad tempo"},
       {"delta time of five bytes", WithHeader(0, 1, kPpqn, OneTrack(longVlq)), "bad delta time"},
       {"a song without notes", WithHeader(0, 1, kPpqn, OneTrack(tempoOnly)), "empty song"},
-      {"drums only", WithHeader(0, 1, kPpqn, OneTrack(drumsOnly)), "--channels"},
+      {"drums only", WithHeader(0, 1, kPpqn, OneTrack(drumsOnly)),
+       "empty song: no notes on the channels chosen (1 note on other channels)"},
   };
   for (const BrokenRow& r : rows) {
     SCOPED_TRACE(r.why);

@@ -4,13 +4,14 @@
 
 #include <string.h>
 
+#include "expected_params.h"
+
 enum EventKind { kGlobal, kNote, kStopAll, kTracks };
 
-enum { kNoValue = 255, kNoNote = 0, kNoteOff = 255 };
 enum { kWaveform, kStrength, kLowpass, kShape, kDecay, kRelease };
 
 /* kGlobal: a = global parameter index, b = value. kNote: track, a = note, b = velocity,
-   c = delay (kNoValue where the host writes none). kTracks: a = count. */
+   c = delay (kBlockNoValue where the host writes none). kTracks: a = count. */
 struct Event {
   int tick;
   enum EventKind kind;
@@ -29,7 +30,7 @@ static const struct Event kEvents[] = {
     {1, kNote, 3, 0x60, 90, 10},
     {2, kGlobal, 0, kShape, 50, 0},
     {2, kGlobal, 0, kDecay, 10, 0},
-    {3, kNote, 0, kNoteOff, kNoValue, 64},
+    {3, kNote, 0, kBlockNoteOff, kBlockNoValue, 64},
     {3, kGlobal, 0, kRelease, 80, 0},
     {4, kTracks, 0, 8, 0, 0},
     {4, kNote, 5, 0x45, 128, 20},
@@ -39,8 +40,8 @@ static const struct Event kEvents[] = {
     {5, kGlobal, 0, kShape, 100, 0},
     {6, kStopAll, 0, 0, 0, 0},
     {7, kGlobal, 0, kRelease, 10, 0},
-    {7, kNote, 0, 0x4A, kNoValue, kNoValue},
-    {7, kNote, 1, 0x01, 128, kNoValue}, /* the bottom note */
+    {7, kNote, 0, 0x4A, kBlockNoValue, kBlockNoValue},
+    {7, kNote, 1, 0x01, 128, kBlockNoValue}, /* the bottom note */
     {8, kTracks, 0, 2, 0, 0},           /* voices 2 to 7 stop where they are */
     {8, kNote, 1, 0x62, 0, 5},          /* velocity 0 decays to silence */
     {8, kNote, 3, 0x40, 128, 0},        /* beyond the track count: never read */
@@ -92,18 +93,6 @@ static const int32_t kBlocks[] = {0, 256, 37, 1000, 1, 7};
 enum { kMaxBlock = 12000 };
 static float block[kMaxBlock];
 
-static void ClearBlocks(Object obj) {
-  uint8_t* global = (uint8_t*)Head(obj)[kHeadGlobalParams];
-  uint8_t* tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
-  int t;
-  memset(global, kNoValue, 6);
-  for (t = 0; t < 16; ++t) {
-    tracks[3 * t + 0] = kNoNote;
-    tracks[3 * t + 1] = kNoValue;
-    tracks[3 * t + 2] = kNoValue;
-  }
-}
-
 static void WriteBlock(FILE* out, Object obj, int32_t frames) {
   unsigned char sounding = CallRender(obj, block, frames, 0);
   int32_t i;
@@ -121,7 +110,7 @@ static void PlayTick(FILE* out, Object obj, const struct Run* run, int tick) {
   size_t e, b;
   int32_t left = run->samplesPerTick;
 
-  ClearBlocks(obj);
+  ClearParamBlocks(obj);
   if (tick == 0) {
     global[kWaveform] = (uint8_t)run->waveform;
     global[kStrength] = (uint8_t)run->strength;
@@ -142,9 +131,9 @@ static void PlayTick(FILE* out, Object obj, const struct Run* run, int tick) {
         global[ev->a] = (uint8_t)ev->b;
         break;
       case kNote:
-        tracks[3 * ev->track + 0] = (uint8_t)ev->a;
-        tracks[3 * ev->track + 1] = (uint8_t)ev->b;
-        tracks[3 * ev->track + 2] = (uint8_t)ev->c;
+        tracks[kExpectedTrackParams * ev->track + 0] = (uint8_t)ev->a;
+        tracks[kExpectedTrackParams * ev->track + 1] = (uint8_t)ev->b;
+        tracks[kExpectedTrackParams * ev->track + 2] = (uint8_t)ev->c;
         break;
     }
   }
@@ -194,16 +183,16 @@ static int SweepWaves(const struct Library* lib, FILE* out, int32_t samplesPerSe
   tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
   fprintf(out, "sweep rate %ld\n", (long)samplesPerSecond);
 
-  ClearBlocks(obj);
+  ClearParamBlocks(obj);
   global[kShape] = 128;
   global[kDecay] = 128;
   for (t = 0; t < 4; ++t) {
-    tracks[3 * t + 0] = kNotes[t];
-    tracks[3 * t + 1] = 128;
+    tracks[kExpectedTrackParams * t + 0] = kNotes[t];
+    tracks[kExpectedTrackParams * t + 1] = 128;
   }
   for (waveform = 0; waveform < 256; ++waveform) {
     for (variant = 0; variant < 4; ++variant) {
-      if (waveform + variant > 0) ClearBlocks(obj);
+      if (waveform + variant > 0) ClearParamBlocks(obj);
       global[kWaveform] = (uint8_t)waveform;
       global[kStrength] = kStrengths[variant & 1];
       global[kLowpass] = kLowpasses[variant >> 1];

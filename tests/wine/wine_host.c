@@ -100,28 +100,32 @@ static void CheckInfoWords(const struct Library* lib) {
   const struct RecordLayout* layout = sizeof(void*) == 4 ? &kLayout32 : &kLayout64;
   const size_t* f = layout->info;
   const void* info = lib->getInfo();
+  const struct ExpectedInfo* e = &kExpectedInfo;
   const void* const* params;
   const char* author;
   int i;
 
   CHECK(info == (const void*)lib->getInfo(), "GetInfo returns one record");
-  CHECK(IntAt(info, f[kInfoKind]) == 1 && IntAt(info, f[kInfoVersion]) == 15 &&
-            IntAt(info, f[kInfoFlags]) == 0,
+  CHECK(IntAt(info, f[kInfoKind]) == e->kind && IntAt(info, f[kInfoVersion]) == e->version &&
+            IntAt(info, f[kInfoFlags]) == e->flags,
         "kind %ld, version %ld, flags %ld", (long)IntAt(info, f[kInfoKind]),
         (long)IntAt(info, f[kInfoVersion]), (long)IntAt(info, f[kInfoFlags]));
-  CHECK(IntAt(info, f[kInfoMinTracks]) == 1 && IntAt(info, f[kInfoMaxTracks]) == 16,
+  CHECK(IntAt(info, f[kInfoMinTracks]) == e->minTracks &&
+            IntAt(info, f[kInfoMaxTracks]) == e->maxTracks,
         "tracks %ld to %ld", (long)IntAt(info, f[kInfoMinTracks]),
         (long)IntAt(info, f[kInfoMaxTracks]));
-  CHECK(IntAt(info, f[kInfoGlobalCount]) == 6 && IntAt(info, f[kInfoTrackCount]) == 3,
+  CHECK(IntAt(info, f[kInfoGlobalCount]) == e->globalParamCount &&
+            IntAt(info, f[kInfoTrackCount]) == e->trackParamCount,
         "parameter counts %ld, %ld", (long)IntAt(info, f[kInfoGlobalCount]),
         (long)IntAt(info, f[kInfoTrackCount]));
-  CHECK(IntAt(info, f[kInfoSettingCount]) == 0 && PointerAt(info, f[kInfoSettings]) == NULL,
+  CHECK(IntAt(info, f[kInfoSettingCount]) == e->settingCount &&
+            PointerAt(info, f[kInfoSettings]) == NULL,
         "no settings");
-  CHECK(TextIs(info, f[kInfoName], "kx vornelle"), "name");
-  CHECK(TextIs(info, f[kInfoShortName], "vornelle"), "short name");
+  CHECK(TextIs(info, f[kInfoName], e->name), "name");
+  CHECK(TextIs(info, f[kInfoShortName], e->shortName), "short name");
   author = (const char*)PointerAt(info, f[kInfoAuthor]);
   CHECK(author != NULL && author[0] != 0, "author");
-  CHECK(TextIs(info, f[kInfoCommands], "About kx vornelle..."), "commands");
+  CHECK(TextIs(info, f[kInfoCommands], e->commands), "commands");
   CHECK(PointerAt(info, f[kInfoExtension]) == NULL, "extension");
 
   params = (const void* const*)PointerAt(info, f[kInfoParams]);
@@ -144,19 +148,11 @@ static void CheckInfoWords(const struct Library* lib) {
    that hold "no value" everywhere until the host has something to say. */
 static Object NewMachine(const struct Library* lib, struct Timing* timing) {
   Object obj = lib->createMachine();
-  uint8_t* tracks;
-  int t;
   if (obj == NULL) return NULL;
   Head(obj)[kHeadTiming] = (Word)timing;
   CallInitialise(obj, 0x12345678);
   CallSetTrackCount(obj, 1);
-  memset((uint8_t*)Head(obj)[kHeadGlobalParams], 255, 6);
-  tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
-  for (t = 0; t < 16; ++t) {
-    tracks[3 * t + 0] = 0;
-    tracks[3 * t + 1] = 255;
-    tracks[3 * t + 2] = 255;
-  }
+  ClearParamBlocks(obj);
   return obj;
 }
 
@@ -172,11 +168,12 @@ static void CallsEverySlot(const struct Library* lib) {
   CHECK(obj != NULL, "CreateMachine");
   if (obj == NULL) return;
   global = (uint8_t*)Head(obj)[kHeadGlobalParams];
-  CHECK((uint8_t*)Head(obj)[kHeadTrackParams] == global + 6, "track blocks follow the global block");
+  CHECK((uint8_t*)Head(obj)[kHeadTrackParams] == global + kExpectedGlobalParams,
+        "track blocks follow the global block");
   CHECK(Head(obj)[kHeadSettingValues] == 0, "settingValues is null");
 
   CHECK(CallRender(obj, out, 64, 0) == 0, "a fresh machine renders silence");
-  memset(global, 255, 6);
+  memset(global, kBlockNoValue, kExpectedGlobalParams);
   global[3] = 64;
   CallApplyParameters(obj);
   CHECK(CallHostHookA(obj, 1, 2, 3, 4) == 0, "slot 5 returns false");
@@ -185,7 +182,7 @@ static void CallsEverySlot(const struct Library* lib) {
   CallHostHookC(obj);
   CallRunCommand(obj, 1);
   CallRunCommand(obj, -1);
-  CallSetTrackCount(obj, 16);
+  CallSetTrackCount(obj, kExpectedMaxTracks);
   CallHostHookD(obj, 11);
   CHECK(CallHostHookE(obj, 12) == 0, "slot 12 returns false");
   CallHostHookF(obj, 1, 2, 3);

@@ -7,11 +7,10 @@
 
 #include <climits>
 
+#include "dsp/render_constants.h"
+
 namespace {
 
-constexpr int32_t kGlobalParams = 6;
-constexpr int32_t kTrackParams = 3;
-constexpr int32_t kMaxTracks = 16;
 constexpr const char* kLibraryFile = "kx vornelle.so";
 
 bool IsFile(const std::string& path) {
@@ -40,12 +39,12 @@ std::string MachineLibrary::Open(const std::string& path) {
     return path + " is not a machine library (no GetInfo or CreateMachine)";
   }
   info_ = getInfo();
-  if (info_ == nullptr || info_->params == nullptr || info_->globalParamCount != kGlobalParams ||
-      info_->trackParamCount != kTrackParams || info_->maxTracks < 1 ||
-      info_->maxTracks > kMaxTracks) {
+  if (info_ == nullptr || info_->params == nullptr || info_->globalParamCount != kGlobalParamCount ||
+      info_->trackParamCount != kTrackParamCount || info_->maxTracks < 1 ||
+      info_->maxTracks > kVoices) {
     return path + " describes a machine with other parameters than this renderer drives";
   }
-  for (int32_t i = 0; i < kGlobalParams + kTrackParams; ++i) {
+  for (int32_t i = 0; i < kGlobalParamCount + kTrackParamCount; ++i) {
     const ParameterSpec* p = info_->params[i];
     if (p == nullptr || p->minValue < 0 || p->maxValue > 255 || p->minValue > p->maxValue) {
       return path + " has a parameter without a usable range (index " + std::to_string(i) + ")";

@@ -13,6 +13,7 @@
 #include "levels.h"
 #include "machine_library.h"
 #include "output_check.h"
+#include "player/note_player.h"
 #include "progress.h"
 #include "song/song.h"
 #include "song/song_render.h"
@@ -39,7 +40,6 @@ constexpr double kMaxTailSeconds = 600.0;
 // Longer songs are refused unless --max-length allows them: a song of days would fill a disk
 // (a 13.6-hour song at the defaults is 4.3 GB), and one of years would never end.
 constexpr double kDefaultMaxLengthSeconds = 4.0 * 3600.0;
-constexpr int32_t kChannels = 16;
 
 int Fail(const std::string& message, int status = kExitProblem) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
@@ -68,7 +68,7 @@ bool ParseChannels(const std::string& text, uint16_t& mask) {
     } else {
       return false;
     }
-    if (first < 1 || last > kChannels || first > last) return false;
+    if (first < 1 || last > kMidiChannels || first > last) return false;
     for (int c = first; c <= last; ++c) mask |= static_cast<uint16_t>(1u << (c - 1));
     if (comma == std::string::npos) break;
     at = comma + 1;
@@ -81,7 +81,7 @@ void DescribeParameters(CLI::Option* const* options, std::string libraryPath) {
   MachineLibrary library;
   if (libraryPath.empty()) libraryPath = DefaultLibraryPath();
   const std::string problem = library.Open(libraryPath);
-  for (int32_t i = 0; i < kPlayerGlobals; ++i) {
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) {
     if (!problem.empty()) {
       options[i]->description("Starting value (range unknown: " + problem + ")");
       continue;
@@ -145,11 +145,11 @@ int main(int argc, char** argv) {
   double maxLength = kDefaultMaxLengthSeconds;
   int64_t wavDataLimit = kWavDataLimit;
   bool verbose = false;
-  static const char* const kGlobalNames[kPlayerGlobals] = {"waveform", "strength", "lowpass",
-                                                           "shape",    "decay",    "release"};
-  int32_t globals[kPlayerGlobals];
-  bool globalGiven[kPlayerGlobals] = {};
-  CLI::Option* globalOptions[kPlayerGlobals];
+  static const char* const kGlobalNames[kGlobalParamCount] = {"waveform", "strength", "lowpass",
+                                                              "shape",    "decay",    "release"};
+  int32_t globals[kGlobalParamCount];
+  bool globalGiven[kGlobalParamCount] = {};
+  CLI::Option* globalOptions[kGlobalParamCount];
 
   app.add_option("song", input, "Standard MIDI file (format 0 or 1) to play");
   app.add_option("-o,--output", output, "Audio file to write: .wav or .flac");
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
                  "Longest song to render, in seconds (default 14400, four hours)");
   app.add_option("--channels", channelList,
                  "MIDI channels to play, e.g. 1-9,11-16 (default: all but 10, the drums)");
-  for (int32_t i = 0; i < kPlayerGlobals; ++i) {
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) {
     globalOptions[i] = app.add_option(std::string("--") + kGlobalNames[i], globals[i],
                                       "Starting value (range and default from the machine)");
   }
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return Fail(std::string(e.what()) + " (see --help)", kExitUsage);
   }
-  for (int32_t i = 0; i < kPlayerGlobals; ++i) globalGiven[i] = globalOptions[i]->count() > 0;
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) globalGiven[i] = globalOptions[i]->count() > 0;
   const bool normalise = gainOption->count() == 0;
 
   if (input.empty() && wavePath.empty() && sheetPath.empty()) {
@@ -246,8 +246,8 @@ int main(int argc, char** argv) {
   std::string problem = library.Open(libraryPath);
   if (!problem.empty()) return Fail(problem);
   const ParameterSpec* const* params = library.Info()->params;
-  uint8_t start[kPlayerGlobals];
-  for (int32_t i = 0; i < kPlayerGlobals; ++i) {
+  uint8_t start[kGlobalParamCount];
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) {
     const ParameterSpec& p = *params[i];
     if (!globalGiven[i]) globals[i] = p.defaultValue;
     if (globals[i] < p.minValue || globals[i] > p.maxValue) {
@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
     settings.rate = rate;
     settings.samplesPerTick = SamplesPerTick(rate, bpm, tpb);
     settings.tailSeconds = tailSeconds;
-    for (int32_t i = 0; i < kPlayerGlobals; ++i) settings.globals[i] = start[i];
+    for (int32_t i = 0; i < kGlobalParamCount; ++i) settings.globals[i] = start[i];
     settings.trackBlocks = library.Info()->maxTracks;
 
     PlayerStats planned{};

@@ -202,7 +202,7 @@ test('renderSong reports its progress, and refuses bad options and files in word
   assert.throws(() => renderSong(engine, new Uint8Array(0)), /empty/);
   assert.throws(() => renderSong(engine, new Uint8Array((64 << 20) + 1)), /too large for a MIDI file/);
   // The demo has no notes on channel 16, and says how many it left out.
-  assert.throws(() => renderSong(engine, demo, { channels: [16] }), /empty song: .*193 on channels left out/);
+  assert.throws(() => renderSong(engine, demo, { channels: [16] }), /empty song: no notes on the channels chosen \(193 notes on other channels\)/);
 });
 
 test('channel lists as the renderer takes them', () => {
