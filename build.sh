@@ -57,6 +57,7 @@ phase_title() {
   case "$1 $2" in
     "build windows") echo "building the Windows DLLs (build/windows*)" ;;
     "test dist") echo "release files in dist/, and their checks" ;;
+    "test format") echo "source formatting (clang-format --dry-run -Werror)" ;;
     "test fuzz") echo "fuzzing ${#corpora[@]} targets for ${FUZZ_SECONDS:-60} s each" ;;
     "test sanitizers") echo "building and running every test under ASan and UBSan (build/asan)" ;;
     "test wine") echo "the Windows DLLs under Wine" ;;

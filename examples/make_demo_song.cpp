@@ -14,7 +14,7 @@ constexpr int kBars = 8;
 constexpr int kChordChannel = 0;  // channels counted from 0 here: 0 is MIDI channel 1
 constexpr int kMelodyChannel = 1;
 constexpr int kArpChannel = 2;
-constexpr int kDrumChannel = 9;   // MIDI channel 10
+constexpr int kDrumChannel = 9;  // MIDI channel 10
 
 struct Event {
   int pulses;
@@ -40,8 +40,9 @@ struct Writer {
     t->insert(at, Event{pulses, std::move(bytes)});
   }
   void Note(Track* t, int channel, int at, int length, int key, int velocity) {
-    Bytes(t, at, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key),
-                  static_cast<uint8_t>(velocity)});
+    Bytes(t, at,
+          {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key),
+           static_cast<uint8_t>(velocity)});
     // Every other note ends with a note-on of velocity 0, the other common way.
     if (key % 2 == 0) {
       Bytes(t, at + length, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), 0});
@@ -50,24 +51,28 @@ struct Writer {
     }
   }
   void Controller(Track* t, int at, int controller, int value) {
-    Bytes(t, at, {static_cast<uint8_t>(0xB0 | kChordChannel), static_cast<uint8_t>(controller),
-                  static_cast<uint8_t>(value)});
+    Bytes(t, at,
+          {static_cast<uint8_t>(0xB0 | kChordChannel), static_cast<uint8_t>(controller),
+           static_cast<uint8_t>(value)});
   }
   void Tempo(Track* t, int at, int bpm) {
     const int us = 60000000 / bpm;
-    Bytes(t, at, {0xFF, 0x51, 0x03, static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8),
-                  static_cast<uint8_t>(us)});
+    Bytes(t, at,
+          {0xFF, 0x51, 0x03, static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8),
+           static_cast<uint8_t>(us)});
   }
 };
 
 void AppendBe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+    out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 void AppendVlq(std::vector<uint8_t>& out, uint32_t value) {
   int shift = 0;
   while (shift < 28 && (value >> (shift + 7)) != 0) shift += 7;
-  for (; shift > 0; shift -= 7) out.push_back(static_cast<uint8_t>(((value >> shift) & 0x7F) | 0x80));
+  for (; shift > 0; shift -= 7)
+    out.push_back(static_cast<uint8_t>(((value >> shift) & 0x7F) | 0x80));
   out.push_back(static_cast<uint8_t>(value & 0x7F));
 }
 
@@ -129,7 +134,7 @@ int main(int argc, char** argv) {
   Track* tempo = w.NewTrack();
   w.Tempo(tempo, 0, 120);
   w.Bytes(tempo, 0, {0xFF, 0x58, 0x04, 4, 2, 24, 8});  // 4/4
-  w.Tempo(tempo, 4 * kBar, 132);                        // the second half moves on
+  w.Tempo(tempo, 4 * kBar, 132);                       // the second half moves on
 
   Track* chords = w.NewTrack();
   for (int bar = 0; bar < kBars; ++bar) {
@@ -178,7 +183,8 @@ int main(int argc, char** argv) {
 
   const std::vector<uint8_t> bytes = FileBytes(w.tracks);
   FILE* f = std::fopen(argv[1], "wb");
-  const bool written = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool written =
+      f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (f == nullptr || std::fclose(f) != 0 || !written) {
     std::fprintf(stderr, "make-demo-song: cannot write %s\n", argv[1]);
     return 1;

@@ -92,9 +92,9 @@ void CheckPaths(const RenderStart& start, const Machine& m, const float* out, in
       Require(SameFloat(pathBuffer[i], out[i], NanMatch::kAnyNan),
               "render paths disagree on the output");
     }
-    const std::string state = StateDifference(SoundState{copy.voices, copy.halfband, copy.dc},
-                                              SoundState{m.voices, m.halfband, m.dc},
-                                              NanMatch::kAnyNan);
+    const std::string state =
+        StateDifference(SoundState{copy.voices, copy.halfband, copy.dc},
+                        SoundState{m.voices, m.halfband, m.dc}, NanMatch::kAnyNan);
     if (!state.empty()) Fail(("render paths disagree on the state: " + state).c_str());
   }
 }

@@ -91,12 +91,13 @@ void Write(std::FILE* f, const Build& build) {
     row(p.name, Range(p), Default(p), kMeanings[i]);
   }
 
-  std::fputs("\n"
-             "LICENCE\n"
-             "\n"
-             "MIT licence: see LICENSE, which goes with every copy.\n"
-             "Copyright (c) 2026 the kx vornelle developers.\n",
-             f);
+  std::fputs(
+      "\n"
+      "LICENCE\n"
+      "\n"
+      "MIT licence: see LICENSE, which goes with every copy.\n"
+      "Copyright (c) 2026 the kx vornelle developers.\n",
+      f);
 }
 
 }  // namespace

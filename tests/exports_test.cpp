@@ -1,11 +1,11 @@
 // The info record and the nine parameter rows as the host reads them.
 #include "exports/exports.h"
 
-#include "expected_params.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "expected_params.h"
 
 namespace {
 

@@ -33,8 +33,12 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 const IdleCase kIdleCases[] = {
     {"drained and silent: zeros", {0, 0, 0, 0, 0}, 0.0f, 0.0f, kCoef, 64},
-    {"drained with a blocker tail: the float product each frame", {0, 0, 0, 0, 0}, 0.0f, 1000.0f,
-     kCoef, 300},
+    {"drained with a blocker tail: the float product each frame",
+     {0, 0, 0, 0, 0},
+     0.0f,
+     1000.0f,
+     kCoef,
+     300},
     {"a full delay line drains first, then the tail", {1, -2, 300, 4, -5}, -2.0f, 7.0f, kCoef, 64},
     {"only the blocker's previous input is left", {0, 0, 0, 0, 0}, 3.0f, 0.0f, kCoef, 16},
     {"a subnormal tail", {0, 0, 0, 0, 0}, 0.0f, 1e-40f, kCoef, 64},

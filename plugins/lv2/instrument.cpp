@@ -93,8 +93,8 @@ bool Instrument::Plays(const uint8_t* message, uint32_t size) {
     case LV2_MIDI_MSG_NOTE_OFF:
       return true;
     case LV2_MIDI_MSG_CONTROLLER:
-      return message[1] == LV2_MIDI_CTL_ALL_NOTES_OFF || message[1] == LV2_MIDI_CTL_ALL_SOUNDS_OFF ||
-             message[1] == LV2_MIDI_CTL_SUSTAIN;
+      return message[1] == LV2_MIDI_CTL_ALL_NOTES_OFF ||
+             message[1] == LV2_MIDI_CTL_ALL_SOUNDS_OFF || message[1] == LV2_MIDI_CTL_SUSTAIN;
     default:
       return false;
   }

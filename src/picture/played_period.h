@@ -32,8 +32,8 @@ struct PlayedPeriod {
   int32_t strength;
   int32_t lowpass;
   int32_t shape;
-  int16_t table[kWaveLength];      // the wave the generator makes, host units (peak 16384)
-  int16_t played[kPlayedPoints];   // entry k: what a voice plays at phase k * 2^20, host units
+  int16_t table[kWaveLength];           // the wave the generator makes, host units (peak 16384)
+  int16_t played[kPlayedPoints];        // entry k: what a voice plays at phase k * 2^20, host units
   float levelDb[kPlayedHarmonics + 1];  // entry h: harmonic h in dB relative to the strongest;
                                         // entry 0 is the constant part on the same scale
   int32_t strongest;                    // the harmonic at 0 dB; 0 when the period is constant

@@ -27,7 +27,8 @@ uint8_t VelocityByte(int32_t midiVelocity, const ParameterSpec& velocitySpec) {
   const int64_t v = Clamp(midiVelocity, kLowestVelocity, kMidiDataMax);
   const int64_t span = velocitySpec.maxValue - kLowestVelocity;
   const int64_t steps = kMidiDataMax - kLowestVelocity;
-  return static_cast<uint8_t>(kLowestVelocity + RoundedQuotient((v - kLowestVelocity) * span, steps));
+  return static_cast<uint8_t>(kLowestVelocity +
+                              RoundedQuotient((v - kLowestVelocity) * span, steps));
 }
 
 int32_t ChannelVelocity(int32_t velocity, int32_t volume, int32_t expression) {

@@ -6,9 +6,9 @@
 
 #include "host/host_types.h"
 
-constexpr int32_t kMidiDataMax = 127;     // largest MIDI data byte (note, velocity, controller)
+constexpr int32_t kMidiDataMax = 127;  // largest MIDI data byte (note, velocity, controller)
 constexpr int32_t kSemitonesPerOctave = 12;
-constexpr int32_t kDelaySteps = 128;      // Delay D starts a note D/128 of a tick late
+constexpr int32_t kDelaySteps = 128;  // Delay D starts a note D/128 of a tick late
 
 // The note byte for MIDI note m: octave m / 12 in the high nibble, semitone m % 12 + 1 (1 = C)
 // in the low one. MIDI 57 becomes 0x4A, the machine's 220 Hz; MIDI 69 becomes 0x5A, 440 Hz.

@@ -14,13 +14,20 @@ constexpr int32_t kNoTrack = -1;
 
 uint8_t* GlobalByte(GlobalParams& g, int32_t index) {
   switch (index) {
-    case 0: return &g.waveform;
-    case 1: return &g.strength;
-    case 2: return &g.lowpass;
-    case 3: return &g.shape;
-    case 4: return &g.decay;
-    case 5: return &g.release;
-    default: return nullptr;
+    case 0:
+      return &g.waveform;
+    case 1:
+      return &g.strength;
+    case 2:
+      return &g.lowpass;
+    case 3:
+      return &g.shape;
+    case 4:
+      return &g.decay;
+    case 5:
+      return &g.release;
+    default:
+      return nullptr;
   }
 }
 
@@ -122,13 +129,18 @@ void NotePlayer::ControlChange(int32_t channel, int32_t controller, int32_t valu
   if (channel < 0 || channel >= kMidiChannels || value < 0 || value > kMidiDataMax) return;
   Channel& c = channels[channel];
   switch (controller) {
-    case kVolumeController: c.volume = static_cast<uint8_t>(value); return;
-    case kExpressionController: c.expression = static_cast<uint8_t>(value); return;
+    case kVolumeController:
+      c.volume = static_cast<uint8_t>(value);
+      return;
+    case kExpressionController:
+      c.expression = static_cast<uint8_t>(value);
+      return;
     case kSustainController: {
       const bool down = value >= kPedalDown;
       if (c.pedal && !down) {
         for (int32_t t = 0; t < trackCount; ++t) {
-          if (state[t].state == TrackState::kHeld && state[t].sustained && state[t].channel == channel) {
+          if (state[t].state == TrackState::kHeld && state[t].sustained &&
+              state[t].channel == channel) {
             EndNote(t, offset);
           }
         }
@@ -145,7 +157,8 @@ void NotePlayer::ControlChange(int32_t channel, int32_t controller, int32_t valu
       for (uint16_t& n : orphanOffs[channel]) n = 0;
       NoteTrackUse();
       return;
-    default: break;
+    default:
+      break;
   }
   const int32_t index = controller - kFirstSoundController;
   if (index < 0 || index >= kGlobalParamCount) return;
@@ -200,7 +213,8 @@ int32_t NotePlayer::OldestHeld(int32_t channel, int32_t key, bool sustained) con
   int32_t oldest = kNoTrack;
   for (int32_t t = 0; t < trackCount; ++t) {
     const PlayerTrack& s = state[t];
-    if (s.state != TrackState::kHeld || s.sustained != sustained || s.channel != channel || s.key != key) {
+    if (s.state != TrackState::kHeld || s.sustained != sustained || s.channel != channel ||
+        s.key != key) {
       continue;
     }
     if (oldest == kNoTrack || s.startOrder < state[oldest].startOrder) oldest = t;
@@ -220,7 +234,8 @@ void NotePlayer::EndNote(int32_t t, int64_t offset) {
 }
 
 void NotePlayer::WriteOff(int32_t t, int64_t offset) {
-  tracks[t] = TrackParams{kNoteOff, kNoValue, DelayByte(offset, samplesPerTick, specs[kDelayParam])};
+  tracks[t] =
+      TrackParams{kNoteOff, kNoValue, DelayByte(offset, samplesPerTick, specs[kDelayParam])};
   state[t].state = TrackState::kFree;
   state[t].written = true;
   state[t].sustained = false;

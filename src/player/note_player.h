@@ -21,9 +21,9 @@ constexpr uint8_t kDefaultVolume = 100;
 constexpr uint8_t kDefaultExpression = 127;
 
 struct PlayerStats {
-  int64_t played;    // note-ons written to a track
-  int64_t skipped;   // note-ons outside the machine's note range
-  int64_t stolen;    // sounding notes cut short because all tracks were busy
+  int64_t played;      // note-ons written to a track
+  int64_t skipped;     // note-ons outside the machine's note range
+  int64_t stolen;      // sounding notes cut short because all tracks were busy
   int32_t peakTracks;  // most tracks held or written within one tick
 };
 
@@ -35,9 +35,9 @@ enum class TrackState : uint8_t {
 
 struct PlayerTrack {
   TrackState state;
-  bool written;        // carries a write in the current tick (a track takes one per tick)
-  bool sustained;      // held by the pedal: its note off came while the pedal was down
-  uint8_t channel;     // the holder's MIDI channel and note
+  bool written;     // carries a write in the current tick (a track takes one per tick)
+  bool sustained;   // held by the pedal: its note off came while the pedal was down
+  uint8_t channel;  // the holder's MIDI channel and note
   uint8_t key;
   int64_t startOrder;  // event count when the held note started
   int64_t freedOrder;  // event count when the track was last freed

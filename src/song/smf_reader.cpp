@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr size_t kChunkHeader = 8;      // four-letter id, 32-bit big-endian length
-constexpr size_t kHeaderFields = 6;     // format, track count, division
-constexpr int32_t kMaxVlqBytes = 4;     // variable-length quantities hold at most 28 bits
+constexpr size_t kChunkHeader = 8;   // four-letter id, 32-bit big-endian length
+constexpr size_t kHeaderFields = 6;  // format, track count, division
+constexpr int32_t kMaxVlqBytes = 4;  // variable-length quantities hold at most 28 bits
 // Pulse times are kept in 31 bits; a longer track is refused, as it always was.
 constexpr int64_t kMaxTrackPulses = 0x7FFFFFFF;
 constexpr uint8_t kMetaTempo = 0x51;
@@ -43,8 +43,8 @@ std::string At(size_t offset) { return " at byte " + std::to_string(offset); }
 
 // One track chunk's events, [begin, end), checked; its channel messages and tempo changes are
 // appended to `out`. `base` gives file offsets for the messages.
-std::string ReadTrack(const uint8_t* begin, const uint8_t* end, const uint8_t* base,
-                      int32_t number, const volatile int* stop, SmfRead& out) {
+std::string ReadTrack(const uint8_t* begin, const uint8_t* end, const uint8_t* base, int32_t number,
+                      const volatile int* stop, SmfRead& out) {
   const std::string track = "track " + std::to_string(number) + ": ";
   const uint8_t* p = begin;
   uint8_t running = 0;  // status of the last channel message; system exclusive cancels it
@@ -140,7 +140,8 @@ SmfRead ReadSmf(const uint8_t* data, size_t size, const volatile int* stop) {
     return out;
   }
   if (format == 0 && declaredTracks != 1) {
-    out.problem = "corrupt MIDI header (format 0 with " + std::to_string(declaredTracks) + " tracks)";
+    out.problem =
+        "corrupt MIDI header (format 0 with " + std::to_string(declaredTracks) + " tracks)";
     return out;
   }
   if (division == 0) {

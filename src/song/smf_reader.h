@@ -11,7 +11,7 @@ struct SmfMessage {
   uint32_t pulses;  // from the start of the song, in the file's division
   uint8_t status;   // a channel message (0x80..0xEF) with its channel
   uint8_t data1;
-  uint8_t data2;    // 0 for the one-byte messages (program change, channel pressure)
+  uint8_t data2;  // 0 for the one-byte messages (program change, channel pressure)
 };
 
 struct SmfTempo {
@@ -22,7 +22,7 @@ struct SmfTempo {
 struct SmfRead {
   std::string problem;  // empty when the file is sound
   int32_t format;
-  int32_t tracks;       // track chunks read, as many as the header names
+  int32_t tracks;  // track chunks read, as many as the header names
   int32_t pulsesPerQuarter;
   // Track by track, each in its file order, so a stable sort by pulses merges the tracks with
   // events at the same time in track order and, within a track, in file order.

@@ -8,10 +8,12 @@
 
 namespace {
 
-constexpr size_t kMaxFileBytes = size_t{64} << 20;  // far beyond any song; keeps a wrong file from filling memory
+constexpr size_t kMaxFileBytes =
+    size_t{64} << 20;  // far beyond any song; keeps a wrong file from filling memory
 constexpr size_t kReadBytes = size_t{1} << 16;
 
-std::string ReadFile(const std::string& path, std::vector<uint8_t>& bytes, const volatile int* stop) {
+std::string ReadFile(const std::string& path, std::vector<uint8_t>& bytes,
+                     const volatile int* stop) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return "is a directory, not a MIDI file";
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -32,7 +34,8 @@ std::string ReadFile(const std::string& path, std::vector<uint8_t>& bytes, const
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
   }
   const int err = errno;
-  if (problem.empty() && std::ferror(f) != 0) problem = std::string("cannot read: ") + std::strerror(err);
+  if (problem.empty() && std::ferror(f) != 0)
+    problem = std::string("cannot read: ") + std::strerror(err);
   std::fclose(f);
   return problem;
 }

@@ -51,10 +51,17 @@ void PlayTick(const Timeline& line, size_t& next, int64_t tick, int32_t samplesP
     const int32_t channel = e.status & 0x0F;
     const int64_t offset = e.frame - start;
     switch (e.status & 0xF0) {
-      case kNoteOnStatus: player.NoteOn(channel, e.data1, e.data2, offset); break;
-      case kNoteOffStatus: player.NoteOff(channel, e.data1, offset); break;
-      case kControllerStatus: player.ControlChange(channel, e.data1, e.data2, offset); break;
-      default: break;
+      case kNoteOnStatus:
+        player.NoteOn(channel, e.data1, e.data2, offset);
+        break;
+      case kNoteOffStatus:
+        player.NoteOff(channel, e.data1, offset);
+        break;
+      case kControllerStatus:
+        player.ControlChange(channel, e.data1, e.data2, offset);
+        break;
+      default:
+        break;
     }
   }
   if (line.endFrame >= start && line.endFrame < end) player.ReleaseAll(line.endFrame - start);
@@ -90,7 +97,8 @@ int32_t TracksNeeded(const Song& song, const RenderSettings& settings,
     // nothing and hold no more tracks than this one: go straight to that tick.
     if (player.OffsWaiting()) continue;
     int64_t due = lastTick;
-    if (next < line.events.size()) due = std::min(due, line.events[next].frame / settings.samplesPerTick);
+    if (next < line.events.size())
+      due = std::min(due, line.events[next].frame / settings.samplesPerTick);
     if (endTick > tick) due = std::min(due, endTick);
     if (due > tick + 1) tick = due - 1;
   }
@@ -126,7 +134,8 @@ RenderOutcome RenderSong(const Song& song, const RenderSettings& settings,
     const int32_t blocks = settings.trackBlocks < kVoices ? settings.trackBlocks : kVoices;
     for (int32_t t = 0; t < blocks; ++t) machine->trackParams[t] = player.tracks[t];
     if (settings.writeLog != nullptr) {
-      std::fputs(WriteLogLines(player.tracks, tracks, tick, settings.samplesPerTick, settings.rate).c_str(),
+      std::fputs(WriteLogLines(player.tracks, tracks, tick, settings.samplesPerTick, settings.rate)
+                     .c_str(),
                  settings.writeLog);
     }
     machine->ApplyParameters();

@@ -20,8 +20,8 @@ struct RenderSettings {
   int32_t samplesPerTick;  // the host tick, in output frames
   double tailSeconds;      // most rendering after the song's end while voices still sound
   uint8_t globals[kGlobalParamCount];  // Waveform .. Release at the start of the song
-  int32_t trackBlocks;     // track blocks the machine embeds (its most tracks), all written
-  FILE* writeLog;          // each tick's track writes are listed here when not null (write_log.h)
+  int32_t trackBlocks;  // track blocks the machine embeds (its most tracks), all written
+  FILE* writeLog;       // each tick's track writes are listed here when not null (write_log.h)
 };
 
 // rate * 60 / (bpm * ticksPerBeat), rounded to whole frames (the host's tick is an integer).

@@ -18,7 +18,8 @@ void TempoMap::Build(std::vector<SmfTempo> changes, int32_t pulsesPerQuarter) {
                    [](const SmfTempo& a, const SmfTempo& b) { return a.pulses < b.pulses; });
   spans.clear();
   spans.reserve(changes.size() + 1);
-  spans.push_back(TempoSpan{0, 0.0, SecondsPerPulse(kDefaultMicrosecondsPerQuarter, pulsesPerQuarter)});
+  spans.push_back(
+      TempoSpan{0, 0.0, SecondsPerPulse(kDefaultMicrosecondsPerQuarter, pulsesPerQuarter)});
   for (const SmfTempo& c : changes) {
     const double perPulse = SecondsPerPulse(c.microsecondsPerQuarter, pulsesPerQuarter);
     TempoSpan& last = spans.back();

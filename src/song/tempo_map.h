@@ -11,8 +11,8 @@
 constexpr uint32_t kDefaultMicrosecondsPerQuarter = 500000;  // 120 BPM until a tempo change
 
 struct TempoSpan {
-  uint32_t pulses;   // where this tempo starts
-  double seconds;    // the time of that pulse
+  uint32_t pulses;  // where this tempo starts
+  double seconds;   // the time of that pulse
   double secondsPerPulse;
 };
 

@@ -12,7 +12,8 @@ namespace {
 constexpr int32_t kMidiOctaveOffset = 1;  // MIDI users count the octave of note 0 as -1
 constexpr size_t kLineBytes = 128;
 
-const char* const kSemitoneNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+const char* const kSemitoneNames[] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                      "F#", "G",  "G#", "A",  "A#", "B"};
 
 }  // namespace
 
@@ -49,15 +50,18 @@ std::string WriteLogLines(const TrackParams* tracks, int32_t count, int64_t tick
       std::snprintf(what, sizeof(what), "off");
     } else if (semitone >= 1 && semitone <= kSemitonesPerOctave) {
       const int32_t m = MidiNoteOfByte(p.note);
-      std::snprintf(what, sizeof(what), "note %-3s 0x%02X (MIDI %3d)", MidiNoteName(m).c_str(), p.note, m);
+      std::snprintf(what, sizeof(what), "note %-3s 0x%02X (MIDI %3d)", MidiNoteName(m).c_str(),
+                    p.note, m);
     } else {
       std::snprintf(what, sizeof(what), "note byte 0x%02X", p.note);
     }
     char velocity[kLineBytes] = "";
-    if (p.velocity != kNoValue) std::snprintf(velocity, sizeof(velocity), "velocity %3d  ", p.velocity);
+    if (p.velocity != kNoValue)
+      std::snprintf(velocity, sizeof(velocity), "velocity %3d  ", p.velocity);
     char line[3 * kLineBytes];
-    const int used = std::snprintf(line, sizeof(line), "%10.4f s  tick %6lld  track %2d  %-26s  %sdelay %3d\n",
-                                   frames / rate, static_cast<long long>(tick), t, what, velocity, delay(t));
+    const int used =
+        std::snprintf(line, sizeof(line), "%10.4f s  tick %6lld  track %2d  %-26s  %sdelay %3d\n",
+                      frames / rate, static_cast<long long>(tick), t, what, velocity, delay(t));
     out.append(line, static_cast<size_t>(used));
   }
   return out;

@@ -26,8 +26,8 @@ void LiveSynth::Destroy() {
 void LiveSynth::SetParam(int32_t index, int32_t value) {
   if (index < 0 || index >= kGlobalParamCount) return;
   const ParameterSpec& param = *GetInfo()->params[index];
-  const int32_t v = value < param.minValue ? param.minValue
-                                           : (value > param.maxValue ? param.maxValue : value);
+  const int32_t v =
+      value < param.minValue ? param.minValue : (value > param.maxValue ? param.maxValue : value);
   player.SetGlobal(index, static_cast<uint8_t>(v));
 }
 

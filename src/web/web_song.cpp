@@ -39,7 +39,8 @@ int32_t vornelle_song_load(const uint8_t* bytes, int32_t size, int32_t channels)
   loaded = ParseSong(std::vector<uint8_t>(bytes, bytes + size), static_cast<uint16_t>(channels));
   if (!loaded.problem.empty()) return Fail(loaded.problem);
   if (loaded.song.lengthSeconds > kMaxSongSeconds) {
-    return Fail("the song lasts " + std::to_string(static_cast<int64_t>(loaded.song.lengthSeconds)) +
+    return Fail("the song lasts " +
+                std::to_string(static_cast<int64_t>(loaded.song.lengthSeconds)) +
                 " s, longer than the page renders (600 s)");
   }
   haveSong = true;

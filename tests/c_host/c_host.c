@@ -30,9 +30,9 @@ static void CheckInfo(const struct Info* info) {
   CHECK(info->kind == e->kind && info->version == e->version && info->flags == e->flags,
         "kind/version/flags");
   CHECK(info->minTracks == e->minTracks && info->maxTracks == e->maxTracks, "track range");
-  CHECK(info->globalParamCount == e->globalParamCount &&
-            info->trackParamCount == e->trackParamCount,
-        "parameter counts");
+  CHECK(
+      info->globalParamCount == e->globalParamCount && info->trackParamCount == e->trackParamCount,
+      "parameter counts");
   CHECK(info->settingCount == e->settingCount && info->settings == NULL, "no settings");
   CHECK(strcmp(info->name, e->name) == 0, "name '%s'", info->name);
   CHECK(strcmp(info->shortName, e->shortName) == 0, "short name '%s'", info->shortName);

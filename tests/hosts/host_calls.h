@@ -72,7 +72,7 @@ int32_t CallHostHookK(Object obj, Word a);
 struct StackRecord {
   long calls[20];
   long unbalanced[20];
-  long lastDelta[20]; /* bytes the callee popped beyond (+) or short of (-) the host's count */
+  long lastDelta[20];  /* bytes the callee popped beyond (+) or short of (-) the host's count */
   unsigned alignments; /* bit k: some call was made with ESP = 4k modulo 16 */
   unsigned skew;
   long registerLosses[20]; /* calls that did not keep a register the callee must keep */

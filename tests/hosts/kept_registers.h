@@ -7,7 +7,7 @@
 
 /* Register values in the order CallKeepingRegisters stores them. */
 struct KeptRegisters {
-  uint64_t words[8]; /* RBX, RBP, RDI, RSI, R12, R13, R14, R15 */
+  uint64_t words[8];       /* RBX, RBP, RDI, RSI, R12, R13, R14, R15 */
   uint8_t vectors[10][16]; /* XMM6 to XMM15 */
   uint64_t spAfter, spBefore;
 };

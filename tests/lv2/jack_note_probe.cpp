@@ -24,7 +24,7 @@ constexpr float kLeastPeak = 0.2f;        // one voice at velocity 127 swings ab
 constexpr float kSoundThreshold = 0.01f;  // where the note's sound is taken to begin
 constexpr double kMeasureSeconds = 0.5;   // recorded from the note's first sound on
 constexpr double kResendSeconds = 0.25;   // silence after a note that counts as a lost note
-constexpr int kWaitSteps = 600;  // 50 ms each: thirty seconds for ports and recording
+constexpr int kWaitSteps = 600;           // 50 ms each: thirty seconds for ports and recording
 
 struct Probe {
   jack_port_t* notes = nullptr;

@@ -95,10 +95,9 @@ TEST(PlayedPeriod, TheSawtoothsHarmonicsFollowShape) {
   };
   constexpr double kNone = -60.0;  // the table's own rounding stays below this
   const Row rows[] = {
-      {32, 1, 2, -6.0206},  {32, 1, 3, -9.5424},  {32, 1, 10, -20.0},
-      {64, 2, 4, -6.0206},  {64, 2, 1, kNone},    {64, 2, 3, kNone},
-      {128, 4, 8, -6.0206}, {128, 4, 12, -9.5424}, {128, 4, 2, kNone},
-      {1, 1, 2, -6.0206},   {1, 1, 4, -12.0412},
+      {32, 1, 2, -6.0206}, {32, 1, 3, -9.5424}, {32, 1, 10, -20.0},   {64, 2, 4, -6.0206},
+      {64, 2, 1, kNone},   {64, 2, 3, kNone},   {128, 4, 8, -6.0206}, {128, 4, 12, -9.5424},
+      {128, 4, 2, kNone},  {1, 1, 2, -6.0206},  {1, 1, 4, -12.0412},
   };
   for (const Row& r : rows) {
     const auto p = Compute(0, 0, 129, r.shape);
@@ -163,10 +162,10 @@ TEST(PlayedPeriod, LowpassIsHeldToTheGeneratorsDomain) {
 class RenderedNote : public MachineTest {
  protected:
   static constexpr int32_t kRate = 44100;
-  static constexpr uint8_t kNote = 0x4A;  // 220 Hz: harmonic 24 at 5280 Hz, where the output
-                                          // filters are flat to 0.1 dB, and 200 harmonics below
-                                          // the voices' own Nyquist frequency
-  static constexpr int32_t kSettle = 4096;    // frames skipped: attack and filters settle
+  static constexpr uint8_t kNote = 0x4A;    // 220 Hz: harmonic 24 at 5280 Hz, where the output
+                                            // filters are flat to 0.1 dB, and 200 harmonics below
+                                            // the voices' own Nyquist frequency
+  static constexpr int32_t kSettle = 4096;  // frames skipped: attack and filters settle
   static constexpr int32_t kMeasured = 32768;  // frames measured
 
   // Levels in dB of harmonics 1..count of the note (arbitrary reference).
@@ -208,9 +207,8 @@ TEST_F(RenderedNote, HarmonicsMatchThePlayedPeriod) {
   constexpr double kComparedAboveDb = -40.0;
   constexpr double kToleranceDb = 1.0;
   const int32_t rows[][4] = {
-      {9, 56, 48, 40},   // the demo's settings
-      {9, 56, 48, 1},    {9, 56, 48, 128},  {77, 128, 129, 32},
-      {3, 100, 20, 96},  {0, 0, 129, 16},
+      {9, 56, 48, 40},  // the demo's settings
+      {9, 56, 48, 1},  {9, 56, 48, 128}, {77, 128, 129, 32}, {3, 100, 20, 96}, {0, 0, 129, 16},
   };
   for (const auto& s : rows) {
     const auto p = Compute(s[0], s[1], s[2], s[3]);

@@ -47,11 +47,11 @@ TEST(MidiMapping, Velocities) {
     int32_t midi;
     uint8_t byte;
   } rows[] = {
-      {1, 1},     // the line's lower end
-      {2, 2},     // 1 + 127/126 = 2.008
-      {64, 65},   // 1 + 63 * 127/126 = 64.5, halves up
-      {126, 127}, // 1 + 125 * 127/126 = 126.99
-      {127, 128}, // the line's upper end: full velocity
+      {1, 1},      // the line's lower end
+      {2, 2},      // 1 + 127/126 = 2.008
+      {64, 65},    // 1 + 63 * 127/126 = 64.5, halves up
+      {126, 127},  // 1 + 125 * 127/126 = 126.99
+      {127, 128},  // the line's upper end: full velocity
   };
   for (const auto& r : rows) {
     EXPECT_EQ(VelocityByte(r.midi, kParamSpecs[kParamVelocity]), r.byte) << "velocity " << r.midi;
@@ -64,14 +64,13 @@ TEST(MidiMapping, ChannelVelocities) {
   const struct {
     int32_t velocity, volume, expression, result;
   } rows[] = {
-      {127, 127, 127, 127},  // full level: unchanged
-      {127, 100, 127, 100},  // General MIDI's default volume
-      {100, 100, 127, 79},   // 78.74
-      {64, 127, 64, 32},     // 32.25
-      {1, 127, 127, 1},
-      {1, 1, 1, 1},          // 0.00006: the floor of 1
-      {127, 0, 127, 1},      // volume 0 still sounds, at the lowest velocity
-      {90, 90, 90, 45},      // 45.20
+      {127, 127, 127, 127},                // full level: unchanged
+      {127, 100, 127, 100},                // General MIDI's default volume
+      {100, 100, 127, 79},                 // 78.74
+      {64, 127, 64, 32},                   // 32.25
+      {1, 127, 127, 1},     {1, 1, 1, 1},  // 0.00006: the floor of 1
+      {127, 0, 127, 1},                    // volume 0 still sounds, at the lowest velocity
+      {90, 90, 90, 45},                    // 45.20
   };
   for (const auto& r : rows) {
     EXPECT_EQ(ChannelVelocity(r.velocity, r.volume, r.expression), r.result)
@@ -85,12 +84,13 @@ TEST(MidiMapping, DelaysFromPositionsInATick) {
     int64_t offset;
     uint8_t delay;
   } rows[] = {
-      {0, 0}, {44, 0}, {45, 1}, {2880, 64}, {5759, 127},
-      {5760, 127},  // past the tick's end: held at the last step
-      {-3, 0},      // before it: held at the first
+      {0, 0},     {44, 0},     {45, 1},
+      {2880, 64}, {5759, 127}, {5760, 127},  // past the tick's end: held at the last step
+      {-3, 0},                               // before it: held at the first
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(DelayByte(r.offset, 5760, kParamSpecs[kParamDelay]), r.delay) << "offset " << r.offset;
+    EXPECT_EQ(DelayByte(r.offset, 5760, kParamSpecs[kParamDelay]), r.delay)
+        << "offset " << r.offset;
   }
 }
 

@@ -55,9 +55,9 @@ TEST_F(NotePlayerTest, ANoteOnWritesNoteVelocityAndDelay) {
   Start(16);
   player.NoteOn(0, 57, 127, 2880);
   ASSERT_EQ(Written(), std::vector<int32_t>{0});
-  EXPECT_EQ(player.tracks[0].note, 0x4A);
-  EXPECT_EQ(player.tracks[0].velocity, 128);   // full velocity
-  EXPECT_EQ(player.tracks[0].delay, 64);       // half a tick late
+  EXPECT_EQ(player.tracks[0].note, 0x4A);
+  EXPECT_EQ(player.tracks[0].velocity, 128);  // full velocity
+  EXPECT_EQ(player.tracks[0].delay, 64);      // half a tick late
   EXPECT_EQ(player.stats.played, 1);
 }
 
@@ -68,9 +68,9 @@ TEST_F(NotePlayerTest, TheOldestFreedTrackIsTakenFirst) {
   player.NoteOn(0, 62, 100, 0);  // track 1
   EXPECT_EQ(Written(), (std::vector<int32_t>{0, 1}));
   player.BeginTick();
-  player.NoteOff(0, 60, 0);      // track 0 freed first
+  player.NoteOff(0, 60, 0);  // track 0 freed first
   player.BeginTick();
-  player.NoteOff(0, 62, 0);      // then track 1
+  player.NoteOff(0, 62, 0);  // then track 1
   player.BeginTick();
   player.NoteOn(0, 64, 100, 0);  // track 2 has been free since the start
   player.NoteOn(0, 65, 100, 0);  // then track 0
@@ -198,8 +198,8 @@ TEST_F(NotePlayerTest, SoundControllersSetTheGlobalParameters) {
   player.ControlChange(0, 72, 0, 0);    // Lowpass 2..129
   player.ControlChange(0, 73, 10, 0);   // Shape 1..128: 1 + 10 * 127/127
   player.ControlChange(0, 75, 20, 0);
-  player.ControlChange(0, 75, 30, 0);   // the last value in a tick wins
-  player.ControlChange(0, 76, 99, 0);   // not one of the six
+  player.ControlChange(0, 75, 30, 0);  // the last value in a tick wins
+  player.ControlChange(0, 76, 99, 0);  // not one of the six
   player.ControlChange(0, 69, 99, 0);
   const GlobalParams& g = player.global;
   EXPECT_EQ(g.waveform, 128);
@@ -236,7 +236,9 @@ struct Scenario {
 };
 
 Event On(int32_t key, int32_t channel = 0) { return {'n', channel, key, 0, 0}; }
-Event Off(int32_t key, int32_t channel = 0, int64_t offset = 0) { return {'f', channel, key, 0, offset}; }
+Event Off(int32_t key, int32_t channel = 0, int64_t offset = 0) {
+  return {'f', channel, key, 0, offset};
+}
 Event Cc(int32_t controller, int32_t value, int32_t channel = 0, int64_t offset = 0) {
   return {'c', channel, controller, value, offset};
 }
@@ -347,8 +349,7 @@ TEST_F(ScenarioTest, AllNotesOffAndAllSoundOffStopTheirChannel) {
        0},
       {"a note started in the tick of the stop ends at the next tick",
        16,
-       {{{On(60), Cc(123, 0)}, {{0, 0x51, 0}}},
-        {{}, {{0, kNoteOff, 0}}}},
+       {{{On(60), Cc(123, 0)}, {{0, 0x51, 0}}}, {{}, {{0, kNoteOff, 0}}}},
        0},
   };
   PlayScenarios(scenarios);
@@ -378,7 +379,12 @@ TEST_F(NotePlayerTest, VolumeAndExpressionScaleLaterNotesOnTheirChannel) {
       {"volume 0 too", true, {Cc(7, 0)}, 0, 127, 1},
       // Channel 2 keeps the default: 127 * 100/127 = 100, as the first row.
       {"another channel's volume leaves this one alone", true, {Cc(7, 10, 1)}, 2, 127, 101},
-      {"without channel levels the velocity is the note's own", false, {Cc(7, 10), Cc(11, 3)}, 0, 127, 128},
+      {"without channel levels the velocity is the note's own",
+       false,
+       {Cc(7, 10), Cc(11, 3)},
+       0,
+       127,
+       128},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.why);

@@ -26,11 +26,11 @@ struct QuantCase {
 };
 
 const QuantCase kQuantCases[] = {
-    {0.0f, 0, false},           {0.25f, 0, false},         {0.5f, 0, false},
-    {1.5f, 2, false},           {2.5f, 2, false},          {-0.5f, 0, false},
-    {-1.5f, -2, false},         {-2.5f, -2, false},        {100.75f, 101, false},
-    {32766.5f, 32766, false},   {32767.0f, 32767, false},  {32767.25f, 32767, false},
-    {32767.5f, 32767, true},    {40000.0f, 32767, true},   {1e30f, 32767, true},
+    {0.0f, 0, false},           {0.25f, 0, false},          {0.5f, 0, false},
+    {1.5f, 2, false},           {2.5f, 2, false},           {-0.5f, 0, false},
+    {-1.5f, -2, false},         {-2.5f, -2, false},         {100.75f, 101, false},
+    {32766.5f, 32766, false},   {32767.0f, 32767, false},   {32767.25f, 32767, false},
+    {32767.5f, 32767, true},    {40000.0f, 32767, true},    {1e30f, 32767, true},
     {-32768.0f, -32768, false}, {-32768.5f, -32768, false}, {-32769.0f, -32768, true},
     {-1e30f, -32768, true},
 };
@@ -105,8 +105,8 @@ TEST_F(AudioWriterTest, PeakAndSamplesBeyondFullScale) {
 TEST_F(AudioWriterTest, TwentyFourBitsKeepTheFraction) {
   // One host unit is 256 steps of 24 bits: 0.5 / 256 is a tie between 0 and 1 step, and
   // 32767 + 255/256 the largest step.
-  const std::vector<float> in = {1.0f, 0.5f / 256.0f, 1.5f / 256.0f, -1.0f, 32767.99609375f,
-                                 32768.0f};
+  const std::vector<float> in = {1.0f,  0.5f / 256.0f,   1.5f / 256.0f,
+                                 -1.0f, 32767.99609375f, 32768.0f};
   const int32_t steps[] = {256, 0, 2, -256, 8388608 - 1, 8388608 - 1};
   AudioWriter w;
   WriteAll(w, AudioFormat::kWav24, in, in.size());
@@ -145,10 +145,12 @@ TEST(ChooseFormatTest, TheNameAndTheOptionAgree) {
       {"a.wav", "wav24", AudioFormat::kWav24, ""},
       {"a.wav", "wavfloat", AudioFormat::kWavFloat, ""},
       {"a.Flac", "flac24", AudioFormat::kFlac24, ""},
-      {"take-3", "wav16", AudioFormat::kWav16, ""},      // no extension: the option names it
+      {"take-3", "wav16", AudioFormat::kWav16, ""},  // no extension: the option names it
       {"a.raw", "flac16", AudioFormat::kFlac16, ""},
-      {"a.wav", "flac16", AudioFormat::kFlac16, "--format flac16 writes FLAC, but a.wav is a .wav name"},
-      {"a.flac", "wav24", AudioFormat::kWav24, "--format wav24 writes WAV, but a.flac is a .flac name"},
+      {"a.wav", "flac16", AudioFormat::kFlac16,
+       "--format flac16 writes FLAC, but a.wav is a .wav name"},
+      {"a.flac", "wav24", AudioFormat::kWav24,
+       "--format wav24 writes WAV, but a.flac is a .flac name"},
       {"a.mp3", "", AudioFormat::kWav16, "a.mp3: name a .wav or .flac file, or choose --format"},
       {"a.wav.part", "", AudioFormat::kWav16, "name a .wav or .flac file"},
       {"a.wav", "mp3", AudioFormat::kWav16, "--format mp3: choose wav16, wav24, wavfloat"},
@@ -203,7 +205,7 @@ TEST_F(AudioWriterTest, LongWavFilesBecomeRf64WithTheirTrueLength) {
   } rows[] = {
       {AudioFormat::kWav16, 2, 10000, 10000, false},  // exactly the limit: still WAV
       {AudioFormat::kWav16, 2, 10001, 10001, true},
-      {AudioFormat::kWav16, 2, 30000, 25000, true},   // a bound past it is enough
+      {AudioFormat::kWav16, 2, 30000, 25000, true},  // a bound past it is enough
       {AudioFormat::kWav24, 3, 7000, 7000, true},
       {AudioFormat::kWavFloat, 4, 5001, 5001, true},
       {AudioFormat::kFlac16, 2, 30000, 30000, false},  // FLAC has no such limit

@@ -14,10 +14,10 @@ TEST(LevelsTest, NormalisingPutsThePeakAtMinusOneDbfs) {
     double hostPeak;  // host units, 32768 full scale
     double gainDb;
   } rows[] = {
-      {32768.0, -1.0},                             // full scale itself
-      {16384.0, 20.0 * std::log10(2.0) - 1.0},     // one voice at full level: +5.02 dB
-      {65536.0, -20.0 * std::log10(2.0) - 1.0},    // two voices in phase: -7.02 dB
-      {3.2768, 80.0 - 1.0},                        // -80 dBFS
+      {32768.0, -1.0},                           // full scale itself
+      {16384.0, 20.0 * std::log10(2.0) - 1.0},   // one voice at full level: +5.02 dB
+      {65536.0, -20.0 * std::log10(2.0) - 1.0},  // two voices in phase: -7.02 dB
+      {3.2768, 80.0 - 1.0},                      // -80 dBFS
   };
   for (const auto& row : rows) {
     const double gain = NormalisingGainDb(row.hostPeak);

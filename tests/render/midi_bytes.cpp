@@ -54,10 +54,10 @@ std::vector<uint8_t> Chunk(const char* id, const std::vector<uint8_t>& body) {
 
 std::vector<uint8_t> MidiFile(int format, int ppqn, const std::vector<TrackBytes>& tracks) {
   const size_t count = tracks.size();
-  std::vector<uint8_t> out = Chunk(
-      "MThd", {0, static_cast<uint8_t>(format), static_cast<uint8_t>(count >> 8),
-               static_cast<uint8_t>(count), static_cast<uint8_t>(ppqn >> 8),
-               static_cast<uint8_t>(ppqn)});
+  std::vector<uint8_t> out =
+      Chunk("MThd", {0, static_cast<uint8_t>(format), static_cast<uint8_t>(count >> 8),
+                     static_cast<uint8_t>(count), static_cast<uint8_t>(ppqn >> 8),
+                     static_cast<uint8_t>(ppqn)});
   for (const TrackBytes& t : tracks) {
     const std::vector<uint8_t> chunk = Chunk("MTrk", t.bytes);
     out.insert(out.end(), chunk.begin(), chunk.end());

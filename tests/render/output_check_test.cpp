@@ -20,7 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsPicture(const std::string& path) { return path.size() > 4 && path.substr(path.size() - 4) == ".png"; }
+bool IsPicture(const std::string& path) {
+  return path.size() > 4 && path.substr(path.size() - 4) == ".png";
+}
 
 class OutputCheckTest : public ::testing::Test {
  protected:
@@ -69,7 +71,8 @@ TEST_F(OutputCheckTest, OnlyRegularFilesMayBeReplaced) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(NotAFile(Path(row.name)), row.problem);
-    const std::string problem = CheckOutputs(Path("song.mid"), {{"-o", Path(row.name), nullptr, nullptr}});
+    const std::string problem =
+        CheckOutputs(Path("song.mid"), {{"-o", Path(row.name), nullptr, nullptr}});
     if (*row.problem == '\0') {
       EXPECT_EQ(problem, "");
     } else {
@@ -92,20 +95,28 @@ TEST_F(OutputCheckTest, NoOutputIsTheSongOrAnotherOutput) {
     std::string expected;
     const char* why;
   } rows[] = {
-      {{{"-o", Path("a.wav"), nullptr, nullptr}, {"--wave", Path("a.png"), IsPicture, ".png"}}, "",
+      {{{"-o", Path("a.wav"), nullptr, nullptr}, {"--wave", Path("a.png"), IsPicture, ".png"}},
+       "",
        "two files"},
-      {{{"--wave", song, nullptr, nullptr}}, song + ": --wave would replace the song itself",
+      {{{"--wave", song, nullptr, nullptr}},
+       song + ": --wave would replace the song itself",
        "the song by its own name"},
       {{{"--wave", spelledOtherwise, nullptr, nullptr}},
-       spelledOtherwise + ": --wave would replace the song itself", "the song through .."},
+       spelledOtherwise + ": --wave would replace the song itself",
+       "the song through .."},
       {{{"-o", Path("linked.wav"), nullptr, nullptr}},
-       Path("linked.wav") + ": -o would replace the song itself", "a hard link to the song"},
-      {{{"-o", Path("x.png"), nullptr, nullptr}, {"--wave", Path("sub/../x.png"), IsPicture, ".png"}},
+       Path("linked.wav") + ": -o would replace the song itself",
+       "a hard link to the song"},
+      {{{"-o", Path("x.png"), nullptr, nullptr},
+        {"--wave", Path("sub/../x.png"), IsPicture, ".png"}},
        Path("sub/../x.png") + ": -o and --wave name the same file",
        "two spellings of a file not yet there"},
-      {{{"-o", Path("old.wav"), nullptr, nullptr}, {"--wave", Path("to-old.wav"), nullptr, nullptr}},
-       Path("to-old.wav") + ": -o and --wave name the same file", "a file and a symlink to it"},
-      {{{"--wave", Path("w.jpg"), IsPicture, ".png"}}, Path("w.jpg") + ": --wave takes a .png file",
+      {{{"-o", Path("old.wav"), nullptr, nullptr},
+        {"--wave", Path("to-old.wav"), nullptr, nullptr}},
+       Path("to-old.wav") + ": -o and --wave name the same file",
+       "a file and a symlink to it"},
+      {{{"--wave", Path("w.jpg"), IsPicture, ".png"}},
+       Path("w.jpg") + ": --wave takes a .png file",
        "the name's kind"},
   };
   for (const auto& row : rows) {

@@ -1,9 +1,9 @@
 // vornelle-render end to end: the built program and the built machine library, run as a user
 // runs them, on MIDI files made here, by abc2midi and by the demo song's program.
-#include <gtest/gtest.h>
-#include <sndfile.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sndfile.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,8 +37,8 @@ constexpr int kChunk = 8;            // the machine starts notes on 8-frame chun
 
 // Settings whose wave is a plain sine: only the first harmonic (Lowpass 2) of the sawtooth
 // (Strength 0), read back near the middle of the table where it is a straight line (Shape 1).
-const std::vector<std::string> kSineSettings = {"--strength", "0", "--lowpass", "2",
-                                                 "--shape", "1"};
+const std::vector<std::string> kSineSettings = {"--strength", "0",       "--lowpass",
+                                                "2",          "--shape", "1"};
 
 struct Outcome {
   int status;
@@ -223,8 +223,8 @@ TEST_F(RendererTest, OneNoteSoundsItsPitchAtItsTimeThenSilence) {
   for (int key : {57, 69, 76}) {
     SCOPED_TRACE(key);
     const std::string song = Write("one.mid", OneNote(key, kOnPulse));
-    std::vector<std::string> args = {song, "-o", Path("one.wav"), "--format", "wavfloat",
-                                     "--rate", "48000"};
+    std::vector<std::string> args = {song,       "-o",     Path("one.wav"), "--format",
+                                     "wavfloat", "--rate", "48000"};
     args.insert(args.end(), kSineSettings.begin(), kSineSettings.end());
     const Outcome r = Render(args);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -238,7 +238,8 @@ TEST_F(RendererTest, OneNoteSoundsItsPitchAtItsTimeThenSilence) {
     EXPECT_LE(onset, kOnFrame);
     EXPECT_GT(onset, kOnFrame - kChunk);
 
-    const double hz = MeasuredPitch(a.samples, kOnFrame + kRate / 10, kOffFrame - kRate / 100, kRate);
+    const double hz =
+        MeasuredPitch(a.samples, kOnFrame + kRate / 10, kOffFrame - kRate / 100, kRate);
     EXPECT_NEAR(hz, MidiHz(key), MidiHz(key) * 0.001);
 
     // Release 32 falls below the machine's silence level within about 800 frames; the file
@@ -255,8 +256,8 @@ TEST_F(RendererTest, OneNoteSoundsItsPitchAtItsTimeThenSilence) {
 TEST_F(RendererTest, TheTailIsCapped) {
   const std::string song = Write("one.mid", OneNote(69, 0));
   // Release 127 takes minutes to fall silent; the tail stops it a quarter second after the end.
-  const Outcome r = Render({song, "-o", Path("one.wav"), "--rate", "48000", "--release", "127",
-                        "--tail", "0.25"});
+  const Outcome r = Render(
+      {song, "-o", Path("one.wav"), "--rate", "48000", "--release", "127", "--tail", "0.25"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadAudio(Path("one.wav")).samples.size(),
             static_cast<size_t>(2 * kPpqn * kFramesPerPulse + kRate / 4));
@@ -296,9 +297,12 @@ TEST_F(RendererTest, FormatsFollowTheNameOrTheOption) {
 // With --gain, samples are host units over 32768, times the gain.
 TEST_F(RendererTest, AFixedGainScalesTheMachinesLevel) {
   const std::string song = Write("one.mid", OneNote(69, 0));
-  ASSERT_EQ(Render({song, "-o", Path("plain.wav"), "--format", "wavfloat", "--gain", "0"}).status, 0);
+  ASSERT_EQ(Render({song, "-o", Path("plain.wav"), "--format", "wavfloat", "--gain", "0"}).status,
+            0);
   ASSERT_EQ(Render({song, "-o", Path("double.wav"), "--format", "wavfloat", "--gain",
-                    "6.020599913279624"}).status, 0);
+                    "6.020599913279624"})
+                .status,
+            0);
   const Audio plain = ReadAudio(Path("plain.wav"));
   const Audio twice = ReadAudio(Path("double.wav"));
   ASSERT_EQ(plain.samples.size(), twice.samples.size());
@@ -332,10 +336,12 @@ TEST_F(RendererTest, DrumsPlayOnlyWhenNamed) {
     std::vector<std::string> channels;
     const char* message;
   } refused[] = {
-      {{}, "drums.mid: empty song: no notes on the channels chosen; left out: 1,200 drum notes on "
-           "channel 10 (--channels 1-16 plays them)\n"},
-      {{"--channels", "1-9"}, "drums.mid: empty song: no notes on the channels chosen; left out: "
-                              "1,200 notes on channels left out (--channels chooses them)\n"},
+      {{},
+       "drums.mid: empty song: no notes on the channels chosen; left out: 1,200 drum notes on "
+       "channel 10 (--channels 1-16 plays them)\n"},
+      {{"--channels", "1-9"},
+       "drums.mid: empty song: no notes on the channels chosen; left out: "
+       "1,200 notes on channels left out (--channels chooses them)\n"},
   };
   for (const auto& r : refused) {
     std::vector<std::string> args = {song, "-o", Path("d.wav")};
@@ -414,40 +420,73 @@ TEST_F(RendererTest, BadInputsEndWithOneLineAndNoOutput) {
       {"not a number", {goodSong, "-o", out, "--rate", "fast"}, "--rate", "fast"},
       {"unknown format", {goodSong, "-o", out, "--format", "mp3"}, "--format mp3", "wav16"},
       {"unknown extension", {goodSong, "-o", Path("out.mp3")}, Path("out.mp3"), ".wav or .flac"},
-      {"missing directory", {goodSong, "-o", Path("nowhere/out.wav")}, Path("nowhere/out.wav"),
+      {"missing directory",
+       {goodSong, "-o", Path("nowhere/out.wav")},
+       Path("nowhere/out.wav"),
        "cannot write"},
-      {"output is a directory", {goodSong, "-o", Path("folder.wav")}, Path("folder.wav"),
+      {"output is a directory",
+       {goodSong, "-o", Path("folder.wav")},
+       Path("folder.wav"),
        "is a directory"},
-      {"output would replace the song", {goodSong, "-o", goodSong, "--format", "wav16"}, goodSong,
+      {"output would replace the song",
+       {goodSong, "-o", goodSong, "--format", "wav16"},
+       goodSong,
        "replace the song"},
-      {"picture type", {goodSong, "-o", out, "--wave", Path("w.jpg")}, Path("w.jpg"), ".png or .svg"},
+      {"picture type",
+       {goodSong, "-o", out, "--wave", Path("w.jpg")},
+       Path("w.jpg"),
+       ".png or .svg"},
       {"sheet type", {"--wave-sheet", Path("s.jpg")}, Path("s.jpg"), ".png or .svg"},
-      {"picture and sheet in one file", {"--wave", Path("w.png"), "--wave-sheet", Path("w.png")},
-       Path("w.png"), "same file"},
+      {"picture and sheet in one file",
+       {"--wave", Path("w.png"), "--wave-sheet", Path("w.png")},
+       Path("w.png"),
+       "same file"},
       {"no output named", {goodSong}, "-o", "name the audio file"},
-      {"FLAC format for a .wav name", {goodSong, "-o", out, "--format", "flac16"},
-       "--format flac16", "is a .wav name"},
-      {"WAV format for a .flac name", {goodSong, "-o", Path("out.flac"), "--format", "wav24"},
-       Path("out.flac"), "is a .flac name"},
-      {"output is a FIFO", {goodSong, "-o", fifo}, fifo, "is a FIFO (named pipe), not a regular file"},
+      {"FLAC format for a .wav name",
+       {goodSong, "-o", out, "--format", "flac16"},
+       "--format flac16",
+       "is a .wav name"},
+      {"WAV format for a .flac name",
+       {goodSong, "-o", Path("out.flac"), "--format", "wav24"},
+       Path("out.flac"),
+       "is a .flac name"},
+      {"output is a FIFO",
+       {goodSong, "-o", fifo},
+       fifo,
+       "is a FIFO (named pipe), not a regular file"},
       {"output is a symlink to a FIFO", {goodSong, "-o", toFifo}, toFifo, "FIFO"},
-      {"picture over the song", {svgSong, "-o", out, "--wave", svgSong}, svgSong,
+      {"picture over the song",
+       {svgSong, "-o", out, "--wave", svgSong},
+       svgSong,
        "--wave would replace the song"},
       {"picture over the audio",
-       {goodSong, "-o", Path("x.svg"), "--format", "wav16", "--wave", Path("x.svg")}, Path("x.svg"),
+       {goodSong, "-o", Path("x.svg"), "--format", "wav16", "--wave", Path("x.svg")},
+       Path("x.svg"),
        "-o and --wave name the same file"},
-      {"every note out of range", {highOnly, "-o", out}, highOnly,
+      {"every note out of range",
+       {highOnly, "-o", out},
+       highOnly,
        "its only note lies outside the machine's range"},
-      {"max length not positive", {goodSong, "-o", out, "--max-length", "0"}, "--max-length 0",
+      {"max length not positive",
+       {goodSong, "-o", out, "--max-length", "0"},
+       "--max-length 0",
        "above 0"},
-      {"longer than --max-length", {goodSong, "-o", out, "--max-length", "0.25"}, goodSong,
+      {"longer than --max-length",
+       {goodSong, "-o", out, "--max-length", "0.25"},
+       goodSong,
        "lasts 0.5 s, longer than --max-length 0.25 s"},
-      {"142 years long", {yearsSong, "-o", out}, yearsSong,
+      {"142 years long",
+       {yearsSong, "-o", out},
+       yearsSong,
        "lasts 142 years 295 days, longer than --max-length 14400 s (4 h 0 min)"},
-      {"silent, normalised", {instantSong, "-o", out, "--tail", "0"}, instantSong,
+      {"silent, normalised",
+       {instantSong, "-o", out, "--tail", "0"},
+       instantSong,
        "silent: its only note makes no sound; nothing written"},
-      {"silent at a fixed gain", {instantSong, "-o", out, "--tail", "0", "--gain", "0"},
-       instantSong, "silent: its only note makes no sound"},
+      {"silent at a fixed gain",
+       {instantSong, "-o", out, "--tail", "0", "--gain", "0"},
+       instantSong,
+       "silent: its only note makes no sound"},
   };
   const std::vector<std::string> before = Listing();
   for (const auto& row : rows) {
@@ -502,17 +541,17 @@ TEST_F(RendererTest, TheWavePicturesAreDrawn) {
   };
 
   // Titles from the machine's own texts, the settings' four values in them.
-  const Outcome both = Render({"--wave", Path("w.png"), "--wave-sheet", Path("s.png"),
-                               "--waveform", "9", "--strength", "56", "--lowpass", "48",
-                               "--shape", "40"});
+  const Outcome both = Render({"--wave", Path("w.png"), "--wave-sheet", Path("s.png"), "--waveform",
+                               "9", "--strength", "56", "--lowpass", "48", "--shape", "40"});
   ASSERT_EQ(both.status, 0) << both.err;
   EXPECT_NE(both.out.find(Path("w.png") + ": Waveform 9 \u00b7 Strength 56 \u00b7 Lowpass 47 bins "
-                          "\u00b7 Shape 1.25; strongest harmonic"),
+                                          "\u00b7 Shape 1.25; strongest harmonic"),
             std::string::npos)
       << both.out;
-  EXPECT_NE(both.out.find(Path("s.png") +
-                          ": every Waveform at Strength 56 \u00b7 Lowpass 47 bins \u00b7 Shape 1.25"),
-            std::string::npos)
+  EXPECT_NE(
+      both.out.find(Path("s.png") +
+                    ": every Waveform at Strength 56 \u00b7 Lowpass 47 bins \u00b7 Shape 1.25"),
+      std::string::npos)
       << both.out;
   EXPECT_EQ(size("w.png"), std::make_pair(960u, 1000u));
   EXPECT_EQ(size("s.png"), std::make_pair(1318u, 1318u));  // 10 columns, 13 rows of waves
@@ -547,8 +586,8 @@ TEST_F(RendererTest, AFileFromAnotherProgramPlaysRight) {
                                       "C D E F | [Q:1/4=200] G A B c |\n";
   ASSERT_EQ(Exec(abc2midi, {Path("scale.abc"), "-o", Path("scale.mid")}).status, 0);
 
-  std::vector<std::string> args = {Path("scale.mid"), "-o", Path("scale.wav"), "--rate", "48000",
-                                   "--format", "wavfloat", "--verbose"};
+  std::vector<std::string> args = {Path("scale.mid"), "-o",       Path("scale.wav"), "--rate",
+                                   "48000",           "--format", "wavfloat",        "--verbose"};
   args.insert(args.end(), kSineSettings.begin(), kSineSettings.end());
   const Outcome r = Render(args);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -568,7 +607,8 @@ TEST_F(RendererTest, AFileFromAnotherProgramPlaysRight) {
     unsigned byte = 0;
     const size_t note = line.find("note ");
     if (note == std::string::npos || std::sscanf(line.c_str(), "%lf", &at) != 1) continue;
-    if (std::sscanf(line.c_str() + note, "note %3s 0x%x", name, &byte) == 2) written.push_back({at, byte});
+    if (std::sscanf(line.c_str() + note, "note %3s 0x%x", name, &byte) == 2)
+      written.push_back({at, byte});
   }
   ASSERT_EQ(written.size(), std::size(expected)) << r.out;
   const double tick = 5760.0 / kRate;  // 48000 Hz, 125 BPM, 4 ticks per beat
@@ -600,7 +640,8 @@ TEST_F(RendererTest, TheDemoSongIsItsProgramsOutputAndRendersCleanly) {
   EXPECT_NE(r.out.find("161 played, 0 skipped, 0 stolen"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("(peak normalised), peak -1.0 dBFS, 0 clipped"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nleft out: "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" drum notes on channel 10 (--channels 1-16 plays them)\n"), std::string::npos)
+  EXPECT_NE(r.out.find(" drum notes on channel 10 (--channels 1-16 plays them)\n"),
+            std::string::npos)
       << r.out;
   EXPECT_NEAR(Peak(ReadAudio(Path("demo.wav")).samples), kMinusOneDb, 1.0 / 32768);
 }
@@ -660,12 +701,12 @@ TEST_F(RendererTest, ClippingNamesTheGainThatAvoidsIt) {
     EXPECT_NE(loud.out.find(" avoids it; "), std::string::npos) << loud.out;
     EXPECT_LT(hint, 20.0);
 
-    const Outcome fits = Render({song, "-o", Path("fits.wav"), "--format", format, "--gain",
-                                 std::to_string(hint)});
+    const Outcome fits =
+        Render({song, "-o", Path("fits.wav"), "--format", format, "--gain", std::to_string(hint)});
     ASSERT_EQ(fits.status, 0) << fits.err;
     EXPECT_NE(fits.out.find(", 0 clipped;"), std::string::npos) << fits.out;
-    const Outcome over = Render({song, "-o", Path("over.wav"), "--format", format, "--gain",
-                                 std::to_string(hint + 0.2)});
+    const Outcome over = Render(
+        {song, "-o", Path("over.wav"), "--format", format, "--gain", std::to_string(hint + 0.2)});
     EXPECT_NE(over.out.find(" clipped; --gain "), std::string::npos) << over.out;
   }
   // Float keeps what passes full scale, and says how much did.
@@ -677,10 +718,10 @@ TEST_F(RendererTest, ClippingNamesTheGainThatAvoidsIt) {
 TEST_F(RendererTest, TheSummaryListsWhatWasLeftOut) {
   TrackBytes t;
   t.NoteOn(0, 0, 60, 100).NoteOn(0, 11, 64, 100).NoteOn(0, 9, 36, 100).NoteOn(0, 9, 38, 100);
-  t.NoteOn(0, 0, 125, 100);                                      // above B-9
+  t.NoteOn(0, 0, 125, 100);  // above B-9
   t.Event(10, {0xE0, 0x00, 0x50}).Event(10, {0xE0, 0x00, 0x60}).Event(10, {0xE0, 0x00, 0x40});
-  t.Event(0, {0xC0, 0x05});                                      // program change
-  t.Event(0, {0xA0, 60, 0x30}).Event(0, {0xD0, 0x20});           // key and channel pressure
+  t.Event(0, {0xC0, 0x05});                             // program change
+  t.Event(0, {0xA0, 60, 0x30}).Event(0, {0xD0, 0x20});  // key and channel pressure
   t.NoteOff(kPpqn, 0, 60).NoteOff(0, 11, 64).NoteOff(0, 9, 36).NoteOff(0, 9, 38);
   t.NoteOff(0, 0, 125).End();
   const std::string song = Write("mixed.mid", MidiFile(0, kPpqn, {t}));
@@ -691,13 +732,19 @@ TEST_F(RendererTest, TheSummaryListsWhatWasLeftOut) {
     const char* tracks;
     const char* leftOut;  // "" for no such line
   } rows[] = {
-      {song, {}, "2 machine tracks (voices)",
+      {song,
+       {},
+       "2 machine tracks (voices)",
        "left out: 2 drum notes on channel 10 (--channels 1-16 plays them), 1 note above B-9 (the "
        "machine's highest), 3 pitch bends, 1 program change, 2 aftertouch messages"},
-      {song, {"--channels", "1"}, "1 machine track (voice)",
+      {song,
+       {"--channels", "1"},
+       "1 machine track (voice)",
        "left out: 3 notes on channels left out (--channels chooses them), 1 note above B-9 (the "
        "machine's highest), 3 pitch bends, 1 program change, 2 aftertouch messages"},
-      {song, {"--channels", "1-16"}, "4 machine tracks (voices)",
+      {song,
+       {"--channels", "1-16"},
+       "4 machine tracks (voices)",
        "left out: 1 note above B-9 (the machine's highest), 3 pitch bends, 1 program change, "
        "2 aftertouch messages"},
       {quiet, {}, "1 machine track (voice)", ""},
@@ -711,7 +758,8 @@ TEST_F(RendererTest, TheSummaryListsWhatWasLeftOut) {
     EXPECT_NE(r.out.find(row.tracks), std::string::npos) << r.out;
     const size_t firstEnd = r.out.find('\n');
     ASSERT_NE(firstEnd, std::string::npos);
-    EXPECT_EQ(r.out.substr(firstEnd + 1), *row.leftOut == '\0' ? "" : std::string(row.leftOut) + "\n");
+    EXPECT_EQ(r.out.substr(firstEnd + 1),
+              *row.leftOut == '\0' ? "" : std::string(row.leftOut) + "\n");
   }
 }
 
@@ -736,8 +784,8 @@ TEST_F(RendererTest, LongWavFilesAreWrittenAsRf64) {
     EXPECT_EQ(Slurp(Path("long.wav")).substr(0, 4), "RF64");
   }
   // The limit just met: plain WAV.
-  const Outcome fits = Render({song, "-o", Path("fits.wav"), "--wav-data-limit",
-                               std::to_string(plain.samples.size() * 2)});
+  const Outcome fits = Render(
+      {song, "-o", Path("fits.wav"), "--wav-data-limit", std::to_string(plain.samples.size() * 2)});
   ASSERT_EQ(fits.status, 0) << fits.err;
   EXPECT_EQ(ReadAudio(Path("fits.wav")).format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 }
@@ -753,22 +801,23 @@ TEST_F(RendererTest, ASignalStopsTheRenderAndLeavesNoFile) {
     std::vector<std::string> options;
     double after;  // seconds after the render starts
   } rows[] = {
-      {SIGINT, 130, {}, 2.5},                 // measuring the level, past the progress delay
+      {SIGINT, 130, {}, 2.5},  // measuring the level, past the progress delay
       {SIGTERM, 143, {}, 0.2},
-      {SIGTERM, 143, {"--gain", "0"}, 0.5},   // writing the file
+      {SIGTERM, 143, {"--gain", "0"}, 0.5},  // writing the file
       {SIGINT, 130, {"--gain", "0"}, 0.1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::to_string(row.signal) + (row.options.empty() ? "" : " --gain 0"));
-    std::vector<std::string> args = {song, "-o", Path("long.wav"), "--max-length", "50000",
-                                     "--library", VORNELLE_LIBRARY};
+    std::vector<std::string> args = {song,    "-o",        Path("long.wav"), "--max-length",
+                                     "50000", "--library", VORNELLE_LIBRARY};
     args.insert(args.end(), row.options.begin(), row.options.end());
     const pid_t pid = Spawn(VORNELLE_RENDERER, args);
     ASSERT_GT(pid, 0);
     // The temporary file appears once the song is loaded and the render begins.
     bool started = false;
     for (int i = 0; i < 500 && !started; ++i) {
-      for (const std::string& name : Listing()) started |= name.find(".partial-") != std::string::npos;
+      for (const std::string& name : Listing())
+        started |= name.find(".partial-") != std::string::npos;
       if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(started);
@@ -788,8 +837,8 @@ TEST_F(RendererTest, OnATerminalALongRenderShowsItsProgress) {
   if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script (util-linux) is missing";
   const std::string song = LongSong();
   const std::string command = "timeout -s INT 3.5 '" VORNELLE_RENDERER "' '" + song + "' -o '" +
-                              Path("long.wav") + "' --max-length 50000 --library '"
-                              VORNELLE_LIBRARY "'";
+                              Path("long.wav") +
+                              "' --max-length 50000 --library '" VORNELLE_LIBRARY "'";
   const Outcome r = Exec("/usr/bin/script", {"-qec", command, "/dev/null"});
   EXPECT_EQ(r.status, 124) << r.out;  // timeout's own status for a command it had to stop
   EXPECT_NE(r.out.find("\rmeasuring the level  0:"), std::string::npos) << r.out;
@@ -806,24 +855,30 @@ TEST_F(RendererTest, ADeviceOutputIsRefusedAndKept) {
   fs::create_directory(dir / "dev");
   const std::string dev = Path("dev");
   // The numbers of the null device: writes to it, were any to happen, go nowhere.
-  const std::string script =
-      "mount -t tmpfs tmpfs '" + dev + "' && mknod '" + dev + "/null' c 1 3 && ln -s '" + dev +
-      "/null' '" + dev + "/link.wav' || exit 99\n"
-      "for out in null link.wav; do\n"
-      "  '" VORNELLE_RENDERER "' '" + song + "' -o '" + dev + "/'$out --format wav16 --library '"
-      VORNELLE_LIBRARY "'; echo \"status $?\"\n"
-      "done\n"
-      "stat -c %F '" + dev + "/null'; ls -A '" + dev + "'\n";
-  const Outcome r = Exec("/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh",
-                                              "-c", script});
+  const std::string script = "mount -t tmpfs tmpfs '" + dev + "' && mknod '" + dev +
+                             "/null' c 1 3 && ln -s '" + dev + "/null' '" + dev +
+                             "/link.wav' || exit 99\n"
+                             "for out in null link.wav; do\n"
+                             "  '" VORNELLE_RENDERER "' '" +
+                             song + "' -o '" + dev +
+                             "/'$out --format wav16 --library '" VORNELLE_LIBRARY
+                             "'; echo \"status $?\"\n"
+                             "done\n"
+                             "stat -c %F '" +
+                             dev + "/null'; ls -A '" + dev + "'\n";
+  const Outcome r =
+      Exec("/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c", script});
   if (r.status == 99 || r.out.find("status") == std::string::npos) {
     GTEST_SKIP() << "no private mount namespace here: " << r.err;
   }
   EXPECT_EQ(r.out, "status 2\nstatus 2\ncharacter special file\nlink.wav\nnull\n");
-  EXPECT_NE(r.err.find("cannot write " + dev + "/null: it is a character device, not a regular file"),
-            std::string::npos) << r.err;
+  EXPECT_NE(
+      r.err.find("cannot write " + dev + "/null: it is a character device, not a regular file"),
+      std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find("cannot write " + dev + "/link.wav: it is a character device"),
-            std::string::npos) << r.err;
+            std::string::npos)
+      << r.err;
   EXPECT_TRUE(fs::is_empty(dir / "dev")) << "the namespace's files reached the real directory";
 }
 
@@ -832,13 +887,11 @@ TEST_F(RendererTest, ADeviceOutputIsRefusedAndKept) {
 TEST_F(RendererTest, HelpAndVersion) {
   const Outcome help = Render({"--help"});
   ASSERT_EQ(help.status, 0) << help.err;
-  for (const char* line : {"Starting Waveform, 0 to 128 (default 0)",
-                           "Starting Strength, 0 to 128 (default 128)",
-                           "Starting Lowpass, 2 to 129 (default 129)",
-                           "Starting Shape, 1 to 128 (default 32)",
-                           "Starting Decay, 0 to 128 (default 32)",
-                           "Starting Release, 0 to 127 (default 32)",
-                           "puts that peak at -1 dBFS", "--max-length", "default 14400"}) {
+  for (const char* line :
+       {"Starting Waveform, 0 to 128 (default 0)", "Starting Strength, 0 to 128 (default 128)",
+        "Starting Lowpass, 2 to 129 (default 129)", "Starting Shape, 1 to 128 (default 32)",
+        "Starting Decay, 0 to 128 (default 32)", "Starting Release, 0 to 127 (default 32)",
+        "puts that peak at -1 dBFS", "--max-length", "default 14400"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
   }
   EXPECT_EQ(help.out.find("--wav-data-limit"), std::string::npos) << "a test's option is shown";

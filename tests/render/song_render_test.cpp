@@ -46,10 +46,16 @@ TEST_F(TickLoopTest, CountsTheMostNotesHeldAtOnce) {
   TrackBytes chord;  // three notes together, then, after a minute of silence, two
   chord.NoteOn(0, 0, 60, 100).NoteOn(0, 0, 64, 100).NoteOn(0, 0, 67, 100);
   chord.NoteOff(kPpqn, 0, 60).NoteOff(0, 0, 64).NoteOff(0, 0, 67);
-  chord.NoteOn(120 * kPpqn, 0, 62, 100).NoteOn(0, 0, 65, 100).NoteOff(kPpqn, 0, 62).NoteOff(0, 0, 65);
+  chord.NoteOn(120 * kPpqn, 0, 62, 100)
+      .NoteOn(0, 0, 65, 100)
+      .NoteOff(kPpqn, 0, 62)
+      .NoteOff(0, 0, 65);
   TrackBytes blip;  // a note ending in its own tick, a minute of silence, then two notes
   blip.NoteOn(0, 0, 60, 100).NoteOff(1, 0, 60);
-  blip.NoteOn(120 * kPpqn, 0, 62, 100).NoteOn(0, 0, 65, 100).NoteOff(kPpqn, 0, 62).NoteOff(0, 0, 65);
+  blip.NoteOn(120 * kPpqn, 0, 62, 100)
+      .NoteOn(0, 0, 65, 100)
+      .NoteOff(kPpqn, 0, 62)
+      .NoteOff(0, 0, 65);
   const struct {
     const char* why;
     TrackBytes track;
@@ -114,7 +120,8 @@ TEST_F(TickLoopTest, PedalAndVolumeReachThePlayerOnTheirChannelAndTime) {
     SCOPED_TRACE(r.why);
     TrackBytes t;
     const int pedal = r.pedalChannel < 0 ? kNoteChannel : r.pedalChannel;
-    t.Controller(0, pedal, 64, r.pedalChannel < 0 ? 0 : 127).Controller(0, kNoteChannel, 7, r.volume);
+    t.Controller(0, pedal, 64, r.pedalChannel < 0 ? 0 : 127)
+        .Controller(0, kNoteChannel, 7, r.volume);
     t.NoteOn(0, kNoteChannel, 60, 100).NoteOff(kPpqn, kNoteChannel, 60);
     t.Controller(2 * kPpqn, pedal, 64, 0).End();
     const Song song = Load(MidiFile(0, kPpqn, {t}));
@@ -124,8 +131,9 @@ TEST_F(TickLoopTest, PedalAndVolumeReachThePlayerOnTheirChannelAndTime) {
     settings.writeLog = log;
     MachineBase* machine = CreateMachine();
     ASSERT_NE(machine, nullptr);
-    const RenderOutcome out = RenderSong(song, settings, GetInfo()->params, 1, machine,
-                                         [](const float*, int32_t) { return std::string(); }, nullptr);
+    const RenderOutcome out = RenderSong(
+        song, settings, GetInfo()->params, 1, machine,
+        [](const float*, int32_t) { return std::string(); }, nullptr);
     machine->Destroy(kDestroyFree);
     EXPECT_EQ(out.problem, "");
     std::string text(static_cast<size_t>(std::ftell(log)), '\0');

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -50,7 +50,7 @@ TEST(Song, ASoundFileBecomesTimedMessages) {
     double seconds;
     uint8_t status, data1, data2;
   } expected[] = {
-      {0.0, 0x90, 60, 100}, {0.0, 0x90, 64, 90},  {0.5, 0xB0, 71, 64}, {1.0, 0x80, 60, 64},
+      {0.0, 0x90, 60, 100}, {0.0, 0x90, 64, 90},  {0.5, 0xB0, 71, 64},  {1.0, 0x80, 60, 64},
       {1.0, 0x90, 64, 0},   {2.25, 0x91, 67, 80}, {2.75, 0x81, 67, 64},
   };
   ASSERT_EQ(s.events.size(), std::size(expected));
@@ -81,7 +81,8 @@ TEST(Song, UnplayableMessagesAreCountedOnTheChosenChannels) {
     t.NoteOn(0, channel, 60, 100);
     t.Event(0, {static_cast<uint8_t>(0xE0 | c), 0x00, 0x50}).Event(10, {0x10, 0x40});  // running
     t.Event(0, {static_cast<uint8_t>(0xC0 | c), 5});
-    t.Event(0, {static_cast<uint8_t>(0xA0 | c), 60, 30}).Event(0, {static_cast<uint8_t>(0xD0 | c), 40});
+    t.Event(0, {static_cast<uint8_t>(0xA0 | c), 60, 30})
+        .Event(0, {static_cast<uint8_t>(0xD0 | c), 40});
     t.NoteOff(kPpqn, channel, 60);
   }
   const SongLoad load = ParseSong(MidiFile(0, kPpqn, {t.End()}), kDefaultChannels);
@@ -97,7 +98,11 @@ TEST(Song, TracksAreMergedByTime) {
   TrackBytes late;
   late.NoteOn(4 * kPpqn, 0, 72, 100).NoteOff(kPpqn, 0, 72).End();
   TrackBytes early;
-  early.NoteOn(0, 1, 60, 100).NoteOff(kPpqn, 1, 60).NoteOn(kPpqn, 1, 62, 100).NoteOff(kPpqn, 1, 62).End();
+  early.NoteOn(0, 1, 60, 100)
+      .NoteOff(kPpqn, 1, 60)
+      .NoteOn(kPpqn, 1, 62, 100)
+      .NoteOff(kPpqn, 1, 62)
+      .End();
   const SongLoad load = ParseSong(MidiFile(1, kPpqn, {late, early}), kDefaultChannels);
   ASSERT_EQ(load.problem, "");
   double last = -1.0;
@@ -113,7 +118,11 @@ TEST(Song, TracksAreMergedByTime) {
 // change in the last track times the notes of the first.
 TEST(Song, EventsAtOneTimeKeepTrackAndFileOrder) {
   TrackBytes first;
-  first.NoteOn(0, 0, 60, 100).NoteOn(0, 0, 61, 100).NoteOff(2 * kPpqn, 0, 60).NoteOff(0, 0, 61).End();
+  first.NoteOn(0, 0, 60, 100)
+      .NoteOn(0, 0, 61, 100)
+      .NoteOff(2 * kPpqn, 0, 60)
+      .NoteOff(0, 0, 61)
+      .End();
   TrackBytes second;
   second.NoteOn(0, 1, 62, 100).NoteOff(2 * kPpqn, 1, 62).End();
   TrackBytes tempo;
@@ -155,13 +164,15 @@ TEST(Song, FilesOfManyTracksLoadQuickly) {
     for (int t = 0; t < r.tracks; ++t) {
       TrackBytes& b = tracks[static_cast<size_t>(t)];
       b.Tempo(static_cast<uint32_t>(t % 7), kHalfSecondTempo + static_cast<uint32_t>(t));
-      for (int n = 0; n < r.notesPerTrack; ++n) b.NoteOn(0, t % 9, 60 + n, 100).NoteOff(96, t % 9, 60 + n);
+      for (int n = 0; n < r.notesPerTrack; ++n)
+        b.NoteOn(0, t % 9, 60 + n, 100).NoteOff(96, t % 9, 60 + n);
       b.End();
     }
     const std::vector<uint8_t> bytes = MidiFile(1, kPpqn, tracks);
     const auto began = std::chrono::steady_clock::now();
     const SongLoad load = ParseSong(bytes, kDefaultChannels);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     ASSERT_EQ(load.problem, "");
     EXPECT_EQ(load.song.tracks, r.tracks);
     EXPECT_EQ(load.song.notes, int64_t{r.tracks} * r.notesPerTrack);
@@ -195,7 +206,8 @@ TEST(Song, HostileSeedsLoadQuicklyWithTheirLength) {
     ASSERT_FALSE(bytes.empty());
     const auto began = std::chrono::steady_clock::now();
     const SongLoad load = ParseSong(bytes, kDefaultChannels);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     ASSERT_EQ(load.problem, "");
     EXPECT_EQ(load.song.tracks, r.tracks);
     EXPECT_NEAR(load.song.lengthSeconds, r.lengthSeconds, 1e-6 * r.lengthSeconds);
@@ -221,10 +233,9 @@ struct BrokenRow {
 };
 
 std::vector<uint8_t> WithHeader(int format, int tracks, int division, std::vector<uint8_t> rest) {
-  std::vector<uint8_t> out = Chunk("MThd", {0, static_cast<uint8_t>(format), 0,
-                                            static_cast<uint8_t>(tracks),
-                                            static_cast<uint8_t>(division >> 8),
-                                            static_cast<uint8_t>(division)});
+  std::vector<uint8_t> out =
+      Chunk("MThd", {0, static_cast<uint8_t>(format), 0, static_cast<uint8_t>(tracks),
+                     static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)});
   out.insert(out.end(), rest.begin(), rest.end());
   return out;
 }
@@ -275,13 +286,17 @@ TEST(Song, BrokenFilesGiveTheirProblem) {
       {"SMPTE division, 25 frames of 40", WithHeader(0, 1, 0xE728, OneTrack(note)), "SMPTE"},
       {"a track promised, none there", WithHeader(1, 2, kPpqn, OneTrack(note)), "the file holds 1"},
       {"track length past the end", longChunk, "runs past the end"},
-      {"no end-of-track event", WithHeader(0, 1, kPpqn, OneTrack(noEnd)), "without an end-of-track"},
+      {"no end-of-track event", WithHeader(0, 1, kPpqn, OneTrack(noEnd)),
+       "without an end-of-track"},
       {"status byte 0xF4", WithHeader(0, 1, kPpqn, OneTrack(badStatus)), "bad status byte"},
-      {"data before any status", WithHeader(0, 1, kPpqn, OneTrack(dataFirst)), "without a status byte"},
+      {"data before any status", WithHeader(0, 1, kPpqn, OneTrack(dataFirst)),
+       "without a status byte"},
       {"running status after system exclusive", WithHeader(0, 1, kPpqn, OneTrack(afterSysex)),
        "without a status byte"},
-      {"status byte where data belongs", WithHeader(0, 1, kPpqn, OneTrack(badData)), "bad data byte"},
-      {"meta event longer than its track", WithHeader(0, 1, kPpqn, OneTrack(hugeMeta)), "runs past"},
+      {"status byte where data belongs", WithHeader(0, 1, kPpqn, OneTrack(badData)),
+       "bad data byte"},
+      {"meta event longer than its track", WithHeader(0, 1, kPpqn, OneTrack(hugeMeta)),
+       "runs past"},
       {"tempo of two bytes", WithHeader(0, 1, kPpqn, OneTrack(badTempo)), "bad tempo"},
       {"delta time of five bytes", WithHeader(0, 1, kPpqn, OneTrack(longVlq)), "bad delta time"},
       {"a song without notes", WithHeader(0, 1, kPpqn, OneTrack(tempoOnly)), "empty song"},
@@ -301,12 +316,13 @@ TEST(Song, UnknownChunksAreSkipped) {
   TrackBytes note;
   note.NoteOn(0, 0, 60, 100).NoteOff(kPpqn, 0, 60).End();
   const std::vector<uint8_t> extra = Chunk("XFIH", {1, 2, 3});
-  const SongLoad load = ParseSong(WithHeader(0, 1, kPpqn, [&] {
-                                    std::vector<uint8_t> v = extra;
-                                    const std::vector<uint8_t> t = OneTrack(note);
-                                    v.insert(v.end(), t.begin(), t.end());
-                                    return v;
-                                  }()),
+  const SongLoad load = ParseSong(WithHeader(0, 1, kPpqn,
+                                             [&] {
+                                               std::vector<uint8_t> v = extra;
+                                               const std::vector<uint8_t> t = OneTrack(note);
+                                               v.insert(v.end(), t.begin(), t.end());
+                                               return v;
+                                             }()),
                                   kDefaultChannels);
   ASSERT_EQ(load.problem, "");
   EXPECT_EQ(load.song.notes, 1);
@@ -325,15 +341,22 @@ TEST(Song, EveryTruncationIsReported) {
 TEST(Song, RandomDamageNeverStopsTheProgram) {
   const std::vector<uint8_t> song = RichSong();
   std::mt19937 random(20240611u);
-  const uint8_t statuses[] = {0xFF, 0xF0, 0xF7, 0x90, 0x80, 0xB0, 0xC0, 0x2F, 0x51, 0x00, 0x7F, 0x83};
+  const uint8_t statuses[] = {0xFF, 0xF0, 0xF7, 0x90, 0x80, 0xB0,
+                              0xC0, 0x2F, 0x51, 0x00, 0x7F, 0x83};
   int loaded = 0;
   for (int i = 0; i < 20000; ++i) {
     std::vector<uint8_t> bytes = song;
     const size_t at = 14 + random() % (bytes.size() - 14);
     switch (random() % 4) {
-      case 0: bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
-      case 1: bytes[at] = static_cast<uint8_t>(random()); break;
-      case 2: bytes[at] = statuses[random() % std::size(statuses)]; break;
+      case 0:
+        bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8));
+        break;
+      case 1:
+        bytes[at] = static_cast<uint8_t>(random());
+        break;
+      case 2:
+        bytes[at] = statuses[random() % std::size(statuses)];
+        break;
       default:
         bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
         bytes[at] = statuses[random() % std::size(statuses)];

@@ -14,8 +14,12 @@ TEST(SummaryTextTest, CountsAndNouns) {
     int64_t n;
     const char* expected;
   } rows[] = {
-      {0, "0 notes"},         {1, "1 note"},           {2, "2 notes"},
-      {999, "999 notes"},     {1000, "1,000 notes"},   {3120, "3,120 notes"},
+      {0, "0 notes"},
+      {1, "1 note"},
+      {2, "2 notes"},
+      {999, "999 notes"},
+      {1000, "1,000 notes"},
+      {3120, "3,120 notes"},
       {1234567, "1,234,567 notes"},
       {-1042, "-1,042 notes"},  // a sign stays in front of the separated digits
   };

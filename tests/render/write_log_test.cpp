@@ -16,12 +16,11 @@ TEST(WriteLog, NotesAreNamedAsMidiUsersNameThem) {
     int32_t midi;
     const char* name;
   } rows[] = {
-      {0x01, 0, "C-1"},    // the lowest MIDI note, octave -1
-      {0x4A, 57, "A3"},    // the machine's 220 Hz
-      {0x51, 60, "C4"},    // middle C
-      {0x52, 61, "C#4"},
-      {0x5A, 69, "A4"},    // 440 Hz
-      {0x9C, 119, "B8"},   // the highest note the machine plays
+      {0x01, 0, "C-1"},                     // the lowest MIDI note, octave -1
+      {0x4A, 57, "A3"},                     // the machine's 220 Hz
+      {0x51, 60, "C4"},                     // middle C
+      {0x52, 61, "C#4"}, {0x5A, 69, "A4"},  // 440 Hz
+      {0x9C, 119, "B8"},                    // the highest note the machine plays
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -53,8 +52,8 @@ TEST(WriteLog, WritesAreListedInTheOrderTheyStart) {
     const char* parts[4];
   } expected[] = {
       {{"2.5600 s", "track  2", "note C4  0x51 (MIDI  60)", "velocity  64"}},  // 2 ticks
-      {{"2.9600 s", "track  1", "off", "delay  40"}},                        // + 40 * 10 frames
-      {{"3.4600 s", "track  0", "note A4  0x5A (MIDI  69)", "delay  90"}},   // + 90 * 10 frames
+      {{"2.9600 s", "track  1", "off", "delay  40"}},                          // + 40 * 10 frames
+      {{"3.4600 s", "track  0", "note A4  0x5A (MIDI  69)", "delay  90"}},     // + 90 * 10 frames
   };
   for (size_t i = 0; i < lines.size(); ++i) {
     for (const char* part : expected[i].parts) {

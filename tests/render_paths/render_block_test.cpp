@@ -70,8 +70,8 @@ class PathRig {
   ::testing::AssertionResult RenderAndCompare(int32_t frames) {
     const size_t size = static_cast<size_t>(frames > 0 ? frames : 0) + 1;
     std::vector<float> expected(size, 12345.0f);
-    const bool expectedFlag = RenderBlock(RenderPath::kPlain, BankOf(*machines_[0]),
-                                          expected.data(), frames);
+    const bool expectedFlag =
+        RenderBlock(RenderPath::kPlain, BankOf(*machines_[0]), expected.data(), frames);
     for (size_t p = 1; p < machines_.size(); ++p) {
       const std::string name = p == 1 ? "Machine::Render" : PathName(paths_[p]);
       std::vector<float> got(size, 12345.0f);
@@ -145,46 +145,59 @@ void SixteenNotes(Machine& m) {
 }
 
 const StateCase kStateCases[] = {
-    {"one note: attack over two chunks, then decay", 1,
-     [](Machine& m) { Play(m, 0, 0x4A, 128, kNoValue); }, {8, 8, 8, 256}},
-    {"attack ends inside a chunk (countdown leaves 21 samples of it)", 1,
-     [](Machine& m) { m.voices[0].attackLeft = 21; m.voices[0].frequency = 440.0; }, {8, 8, 0, 0}},
-    {"a negative attackLeft (never set by the machine) attacks on every sample", 1,
+    {"one note: attack over two chunks, then decay",
+     1,
+     [](Machine& m) { Play(m, 0, 0x4A, 128, kNoValue); },
+     {8, 8, 8, 256}},
+    {"attack ends inside a chunk (countdown leaves 21 samples of it)",
+     1,
+     [](Machine& m) {
+       m.voices[0].attackLeft = 21;
+       m.voices[0].frequency = 440.0;
+     },
+     {8, 8, 0, 0}},
+    {"a negative attackLeft (never set by the machine) attacks on every sample",
+     1,
      [](Machine& m) {
        m.voices[0].frequency = 300.0;
        m.voices[0].released = false;
        m.voices[0].attackLeft = -5;
      },
      {8, 8, 0, 0}},
-    {"note off during the attack switches to release at once", 2,
+    {"note off during the attack switches to release at once",
+     2,
      [](Machine& m) {
        Play(m, 1, 0x4A, 100, kNoValue);
        m.voices[1].attackLeft = 5;
        m.voices[1].released = true;
      },
      {3, 8, 100, 0}},
-    {"voices at and beyond the track count keep their countdowns", 3,
+    {"voices at and beyond the track count keep their countdowns",
+     3,
      [](Machine& m) {
        m.SetTrackCount(16);
        SixteenNotes(m);
        m.SetTrackCount(3);
      },
      {64, 64, 0, 0}},
-    {"track count 0 still renders voice 0", 0,
+    {"track count 0 still renders voice 0",
+     0,
      [](Machine& m) {
        m.SetTrackCount(1);
        Play(m, 0, 0x52, 90, kNoValue);
        m.SetTrackCount(0);
      },
      {20, 0, 0, 0}},
-    {"track count above 16 renders the 16 voices", 40,
+    {"track count above 16 renders the 16 voices",
+     40,
      [](Machine& m) {
        m.SetTrackCount(16);
        SixteenNotes(m);
        m.SetTrackCount(40);
      },
      {256, 256, 256, 0}},
-    {"sixteen voices, every fifth released, five lanes in attack", 16,
+    {"sixteen voices, every fifth released, five lanes in attack",
+     16,
      [](Machine& m) {
        SixteenNotes(m);
        for (int32_t t = 0; t < kVoices; t += 5) m.voices[t].released = true;
@@ -192,14 +205,16 @@ const StateCase kStateCases[] = {
        for (Voice& v : m.voices) v.countdown = kNothingPending, v.frequency = 100.0 + v.target;
      },
      {1, 7, 256, 0}},
-    {"thirteen voices: two groups of eight, the second half empty", 13,
+    {"thirteen voices: two groups of eight, the second half empty",
+     13,
      [](Machine& m) {
        m.SetTrackCount(16);
        SixteenNotes(m);
        m.SetTrackCount(13);
      },
      {100, 300, 0, 0}},
-    {"one long call: notes start late in it and a released voice falls silent deep inside it", 16,
+    {"one long call: notes start late in it and a released voice falls silent deep inside it",
+     16,
      [](Machine& m) {
        SixteenNotes(m);  // the last countdowns run out some 4500 frames in
        m.voices[2].countdown = kNothingPending;
@@ -209,7 +224,8 @@ const StateCase kStateCases[] = {
        m.shared.releaseMul = 0.999f;  // below the silence level after about 3500 frames
      },
      {5000, 3, 0, 0}},
-    {"release fades a voice below the silence level within a chunk", 1,
+    {"release fades a voice below the silence level within a chunk",
+     1,
      [](Machine& m) {
        m.voices[0].frequency = 220.0;
        m.voices[0].released = true;
@@ -217,7 +233,8 @@ const StateCase kStateCases[] = {
        m.shared.releaseMul = 0.9f;
      },
      {20, 20, 0, 0}},
-    {"extreme table entries: the products of the interpolation at their limits", 4,
+    {"extreme table entries: the products of the interpolation at their limits",
+     4,
      [](Machine& m) {
        for (int32_t i = 0; i <= kWaveLength; ++i) {
          m.shared.wavetable.sample[i] = static_cast<int16_t>(i % 2 == 0 ? 32767 : -32768);
@@ -231,19 +248,22 @@ const StateCase kStateCases[] = {
        m.shared.shape = 128;
      },
      {64, 0, 0, 0}},
-    {"shape outside a 16-bit residue modulo 2^20 renders plainly", 2,
+    {"shape outside a 16-bit residue modulo 2^20 renders plainly",
+     2,
      [](Machine& m) {
        Play(m, 0, 0x4A, 128, kNoValue);
        m.shared.shape = 70000;
      },
      {64, 0, 0, 0}},
-    {"negative shape: a residue just below 2^20", 2,
+    {"negative shape: a residue just below 2^20",
+     2,
      [](Machine& m) {
        Play(m, 0, 0x4A, 128, kNoValue);
        m.shared.shape = -3;
      },
      {64, 0, 0, 0}},
-    {"increments outside 0..2^31: huge and negative frequencies", 3,
+    {"increments outside 0..2^31: huge and negative frequencies",
+     3,
      [](Machine& m) {
        m.voices[0].frequency = 1e15;
        m.voices[1].frequency = -440.0;
@@ -251,7 +271,8 @@ const StateCase kStateCases[] = {
        for (int32_t t = 0; t < 3; ++t) m.voices[t].level = 0.5f;
      },
      {16, 0, 0, 0}},
-    {"idle with a filter tail: the drained blocker's float products", 1,
+    {"idle with a filter tail: the drained blocker's float products",
+     1,
      [](Machine& m) {
        m.halfband.z[2] = 300.0f;
        m.dc.prevIn = -2.0f;
@@ -306,11 +327,14 @@ class RandomSession {
  public:
   explicit RandomSession(uint32_t seed) : rng_(seed) {}
 
-  int32_t Pick(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng_); }
+  int32_t Pick(int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(rng_);
+  }
   bool Chance(int32_t percent) { return Pick(0, 99) < percent; }
 
   int32_t Rate() {
-    static const int32_t kRates[] = {44100, 48000, 44100, 48000, 22050, 96000, 8000, 191, 37, 44101};
+    static const int32_t kRates[] = {44100, 48000, 44100, 48000, 22050,
+                                     96000, 8000,  191,   37,    44101};
     return kRates[Pick(0, sizeof kRates / sizeof kRates[0] - 1)];
   }
 
@@ -364,7 +388,8 @@ class RandomSession {
       rig.Timing().samplesPerTick = Pick(1, 30000);
       rig.Each([](Machine& m) { m.Initialise(0); });
     } else {
-      static const int32_t kFrames[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 20, 64, 255, 256, 257, 600};
+      static const int32_t kFrames[] = {0,  1,  2,  3,  7,   8,   9,   15,
+                                        16, 17, 20, 64, 255, 256, 257, 600};
       frames_.push_back(kFrames[Pick(0, sizeof kFrames / sizeof kFrames[0] - 1)]);
     }
   }

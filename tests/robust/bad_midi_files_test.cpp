@@ -205,7 +205,8 @@ TEST_F(BadMidiFiles, ThousandsOfTempoTracksPlayQuickly) {
   const std::string song = Song("tempo_tracks.mid", MidiFile(1, kPpqn, tracks));
   const auto began = std::chrono::steady_clock::now();
   const Outcome r = Render(song, output / "tempo_tracks.wav");
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_LT(took, kSecondsAllowed);
 }

@@ -46,11 +46,12 @@ struct Hash {
 };
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: web_reference scenarios FILE\n"
-               "       web_reference texts RATE\n"
-               "       web_reference period WAVEFORM STRENGTH LOWPASS SHAPE\n"
-               "       web_reference notes OUT RATE FRAMES [p=INDEX:VALUE ...] [FRAME:KEY:VELOCITY ...]\n");
+  std::fprintf(
+      stderr,
+      "usage: web_reference scenarios FILE\n"
+      "       web_reference texts RATE\n"
+      "       web_reference period WAVEFORM STRENGTH LOWPASS SHAPE\n"
+      "       web_reference notes OUT RATE FRAMES [p=INDEX:VALUE ...] [FRAME:KEY:VELOCITY ...]\n");
   return 2;
 }
 
@@ -130,8 +131,8 @@ int PrintTexts(int32_t rate) {
 }
 
 int PrintPeriod(char** argv) {
-  const int16_t* played =
-      vornelle_played_period(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+  const int16_t* played = vornelle_played_period(std::atoi(argv[2]), std::atoi(argv[3]),
+                                                 std::atoi(argv[4]), std::atoi(argv[5]));
   Hash period;
   period.Add(played, vornelle_played_points());
   Hash levels;
@@ -171,7 +172,8 @@ int RenderNotes(int argc, char** argv) {
   std::vector<float> samples;
   size_t next = 0;
   for (int64_t position = 0; position < frames;) {
-    const int64_t quantumEnd = std::min(position - position % kQuantumFrames + kQuantumFrames, frames);
+    const int64_t quantumEnd =
+        std::min(position - position % kQuantumFrames + kQuantumFrames, frames);
     while (position < quantumEnd) {
       for (; next < notes.size() && notes[next].frame <= position; ++next) {
         if (notes[next].velocity > 0) {
@@ -180,7 +182,8 @@ int RenderNotes(int argc, char** argv) {
           vornelle_note_off(synth, notes[next].key);
         }
       }
-      const int64_t end = next < notes.size() ? std::min(quantumEnd, notes[next].frame) : quantumEnd;
+      const int64_t end =
+          next < notes.size() ? std::min(quantumEnd, notes[next].frame) : quantumEnd;
       const int32_t n = static_cast<int32_t>(end - position);
       vornelle_render(synth, n);
       const float* rendered = vornelle_output(synth);
@@ -191,7 +194,8 @@ int RenderNotes(int argc, char** argv) {
   vornelle_destroy(synth);
   FILE* f = std::fopen(out, "wb");
   if (f == nullptr) return 1;
-  const bool written = std::fwrite(samples.data(), sizeof(float), samples.size(), f) == samples.size();
+  const bool written =
+      std::fwrite(samples.data(), sizeof(float), samples.size(), f) == samples.size();
   return std::fclose(f) == 0 && written ? 0 : 1;
 }
 

@@ -74,8 +74,10 @@ int main(int argc, char** argv) {
       int isText = strncmp(a, "text ", 5) == 0;
       textLines += isText;
       if (strcmp(a, b) != 0) {
-        if (isText) ++textMismatches;
-        else ++otherMismatches;
+        if (isText)
+          ++textMismatches;
+        else
+          ++otherMismatches;
         if (textMismatches + otherMismatches <= 20) {
           printf("FAIL line %ld: linux \"%s\", windows \"%s\"\n", line, a, b);
         }
@@ -105,10 +107,11 @@ int main(int argc, char** argv) {
            runs[r].differing, runs[r].maxDiff);
     identicalRuns += runs[r].differing == 0;
   }
-  printf("%d of %d runs bit-identical; %ld of %ld samples differ, largest difference %g "
-         "(tolerance %g); %ld of %ld texts differ\n",
-         identicalRuns, run + 1, totalDiffering, totalSamples, maxDiff, kTolerance,
-         textMismatches, textLines);
+  printf(
+      "%d of %d runs bit-identical; %ld of %ld samples differ, largest difference %g "
+      "(tolerance %g); %ld of %ld texts differ\n",
+      identicalRuns, run + 1, totalDiffering, totalSamples, maxDiff, kTolerance, textMismatches,
+      textLines);
   if (totalSamples == 0 || textLines == 0) {
     printf("FAIL nothing was compared\n");
     return 1;

@@ -42,10 +42,10 @@ static const struct Event kEvents[] = {
     {7, kGlobal, 0, kRelease, 10, 0},
     {7, kNote, 0, 0x4A, kBlockNoValue, kBlockNoValue},
     {7, kNote, 1, 0x01, 128, kBlockNoValue}, /* the bottom note */
-    {8, kTracks, 0, 2, 0, 0},           /* voices 2 to 7 stop where they are */
-    {8, kNote, 1, 0x62, 0, 5},          /* velocity 0 decays to silence */
-    {8, kNote, 3, 0x40, 128, 0},        /* beyond the track count: never read */
-    {9, kGlobal, 0, kDecay, 128, 0},    /* no decay */
+    {8, kTracks, 0, 2, 0, 0},                /* voices 2 to 7 stop where they are */
+    {8, kNote, 1, 0x62, 0, 5},               /* velocity 0 decays to silence */
+    {8, kNote, 3, 0x40, 128, 0},             /* beyond the track count: never read */
+    {9, kGlobal, 0, kDecay, 128, 0},         /* no decay */
     {9, kNote, 0, 0x5C, 128, 0},
     {10, kTracks, 0, 16, 0, 0},
     {10, kNote, 8, 0x31, 128, 0},

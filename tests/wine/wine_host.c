@@ -19,14 +19,14 @@
 
 static int failures = 0;
 
-#define CHECK(cond, ...)                         \
-  do {                                           \
-    if (!(cond)) {                               \
+#define CHECK(cond, ...)                          \
+  do {                                            \
+    if (!(cond)) {                                \
       printf("FAIL %s:%d: ", __FILE__, __LINE__); \
-      printf(__VA_ARGS__);                       \
-      printf("\n");                              \
-      ++failures;                                \
-    }                                            \
+      printf(__VA_ARGS__);                        \
+      printf("\n");                               \
+      ++failures;                                 \
+    }                                             \
   } while (0)
 
 static const char* Text(const char* s) { return s ? s : "(null)"; }
@@ -55,13 +55,33 @@ static int Load(const char* path, struct Library* lib) {
    them: 32-bit integers, and texts and tables as pointers one word wide at their natural
    alignment (4 bytes on 32-bit Windows, 8 on 64-bit Windows). */
 enum InfoField {
-  kInfoKind, kInfoVersion, kInfoFlags, kInfoMinTracks, kInfoMaxTracks, kInfoGlobalCount,
-  kInfoTrackCount, kInfoParams, kInfoSettingCount, kInfoSettings, kInfoName, kInfoShortName,
-  kInfoAuthor, kInfoCommands, kInfoExtension, kInfoFields
+  kInfoKind,
+  kInfoVersion,
+  kInfoFlags,
+  kInfoMinTracks,
+  kInfoMaxTracks,
+  kInfoGlobalCount,
+  kInfoTrackCount,
+  kInfoParams,
+  kInfoSettingCount,
+  kInfoSettings,
+  kInfoName,
+  kInfoShortName,
+  kInfoAuthor,
+  kInfoCommands,
+  kInfoExtension,
+  kInfoFields
 };
 enum ParamField {
-  kParamKind, kParamName, kParamDescription, kParamMin, kParamMax, kParamNone, kParamFlags,
-  kParamDefault, kParamFields
+  kParamKind,
+  kParamName,
+  kParamDescription,
+  kParamMin,
+  kParamMax,
+  kParamNone,
+  kParamFlags,
+  kParamDefault,
+  kParamFields
 };
 
 struct RecordLayout {
@@ -297,15 +317,15 @@ static void CreatesAndEndsMany(const struct Library* lib) {
   CHECK(kept == before, "Destroy with flags 0 freed %ld bytes", before - kept);
   free(spare);
   CHECK(HeapInUse() < kept, "the storage was the runtime heap's");
-  printf("machines: %d created and ended, heap in use changed by %ld bytes\n",
-         kAlive * kRounds + 2, change);
+  printf("machines: %d created and ended, heap in use changed by %ld bytes\n", kAlive * kRounds + 2,
+         change);
 }
 
 /* The machine's generator against this runtime's rand() after srand(). */
 static void RandomMatchesTheRuntime(void) {
   enum { kDraws = 1000 };
-  static const uint32_t seeds[] = {0, 1, 2, 77, 128, 254, 12345, 0x7FFFFFFFu, 0x80000000u,
-                                   0xFFFFFFFFu};
+  static const uint32_t seeds[] = {0,   1,     2,           77,          128,
+                                   254, 12345, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
   static int32_t ours[kDraws];
   size_t s;
   int i;
@@ -338,9 +358,12 @@ static void CarriesItsVersion(const char* path) {
     const char* name;
     const char* expected; /* NULL: any text that is not empty */
   } kTexts[] = {
-      {"ProductName", "kx vornelle"},        {"FileVersion", VORNELLE_VERSION},
-      {"ProductVersion", VORNELLE_VERSION}, {"OriginalFilename", "kx vornelle.dll"},
-      {"FileDescription", NULL},            {"CompanyName", NULL},
+      {"ProductName", "kx vornelle"},
+      {"FileVersion", VORNELLE_VERSION},
+      {"ProductVersion", VORNELLE_VERSION},
+      {"OriginalFilename", "kx vornelle.dll"},
+      {"FileDescription", NULL},
+      {"CompanyName", NULL},
       {"LegalCopyright", NULL},
   };
   const DWORD versionMS = (VORNELLE_VERSION_MAJOR << 16) | VORNELLE_VERSION_MINOR;
@@ -416,8 +439,10 @@ static int StackSummary(void) {
       CHECK(stackRecord.registerLosses[slot] == 0, "slot %d did not keep%s", slot,
             LostNames(stackRecord.lastLost[slot]));
     }
-    printf("registers: %ld slot calls checked to keep rbx, rbp, rdi, rsi, r12-r15, xmm6-xmm15 "
-           "and rsp, %ld did not\n", calls, losses);
+    printf(
+        "registers: %ld slot calls checked to keep rbx, rbp, rdi, rsi, r12-r15, xmm6-xmm15 "
+        "and rsp, %ld did not\n",
+        calls, losses);
     unbalanced += losses;
   }
 #endif

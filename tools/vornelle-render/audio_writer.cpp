@@ -42,10 +42,13 @@ bool IsWav(AudioFormat f) {
 int32_t BytesPerSample(AudioFormat f) {
   switch (f) {
     case AudioFormat::kWav16:
-    case AudioFormat::kFlac16: return 2;
+    case AudioFormat::kFlac16:
+      return 2;
     case AudioFormat::kWav24:
-    case AudioFormat::kFlac24: return 3;
-    case AudioFormat::kWavFloat: return 4;
+    case AudioFormat::kFlac24:
+      return 3;
+    case AudioFormat::kWavFloat:
+      return 4;
   }
   return 4;
 }
@@ -54,11 +57,16 @@ int32_t BytesPerSample(AudioFormat f) {
 // 8- and 16-bit integers; RF64 writes that header itself.
 int SndfileFormat(AudioFormat f, bool rf64) {
   switch (f) {
-    case AudioFormat::kWav16: return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
-    case AudioFormat::kWav24: return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_24;
-    case AudioFormat::kWavFloat: return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAVEX) | SF_FORMAT_FLOAT;
-    case AudioFormat::kFlac16: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    case AudioFormat::kFlac24: return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+    case AudioFormat::kWav16:
+      return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+    case AudioFormat::kWav24:
+      return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_24;
+    case AudioFormat::kWavFloat:
+      return (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAVEX) | SF_FORMAT_FLOAT;
+    case AudioFormat::kFlac16:
+      return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case AudioFormat::kFlac24:
+      return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
   }
   return 0;
 }
@@ -172,11 +180,16 @@ std::string ChooseFormat(const std::string& path, const std::string& formatName,
 
 const char* FormatName(AudioFormat f) {
   switch (f) {
-    case AudioFormat::kWav16: return "wav16";
-    case AudioFormat::kWav24: return "wav24";
-    case AudioFormat::kWavFloat: return "wavfloat";
-    case AudioFormat::kFlac16: return "flac16";
-    case AudioFormat::kFlac24: return "flac24";
+    case AudioFormat::kWav16:
+      return "wav16";
+    case AudioFormat::kWav24:
+      return "wav24";
+    case AudioFormat::kWavFloat:
+      return "wavfloat";
+    case AudioFormat::kFlac16:
+      return "flac16";
+    case AudioFormat::kFlac24:
+      return "flac24";
   }
   return "?";
 }
@@ -184,10 +197,13 @@ const char* FormatName(AudioFormat f) {
 double LargestSample(AudioFormat f) {
   switch (f) {
     case AudioFormat::kWav16:
-    case AudioFormat::kFlac16: return (kInt16Scale - 1.0) / kInt16Scale;
+    case AudioFormat::kFlac16:
+      return (kInt16Scale - 1.0) / kInt16Scale;
     case AudioFormat::kWav24:
-    case AudioFormat::kFlac24: return (kInt24Scale - 1.0) / kInt24Scale;
-    case AudioFormat::kWavFloat: return 0.0;
+    case AudioFormat::kFlac24:
+      return (kInt24Scale - 1.0) / kInt24Scale;
+    case AudioFormat::kWavFloat:
+      return 0.0;
   }
   return 0.0;
 }

@@ -47,10 +47,10 @@ class AudioWriter {
   ~AudioWriter();
 
   int64_t frames = 0;
-  double peak = 0.0;         // largest magnitude written, full scale 1.0, after the gain
-  int64_t clipped = 0;       // samples beyond an integer format's range, written as its limit
-  int64_t overFullScale = 0; // samples beyond ±1.0 (kept as they are in a float file)
-  bool rf64 = false;         // whether Start chose RF64
+  double peak = 0.0;          // largest magnitude written, full scale 1.0, after the gain
+  int64_t clipped = 0;        // samples beyond an integer format's range, written as its limit
+  int64_t overFullScale = 0;  // samples beyond ±1.0 (kept as they are in a float file)
+  bool rf64 = false;          // whether Start chose RF64
   // Lowered only by tests, which cannot write 4 GiB to see RF64 chosen.
   int64_t wavDataLimit = kWavDataLimit;
 

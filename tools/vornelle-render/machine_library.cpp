@@ -39,9 +39,9 @@ std::string MachineLibrary::Open(const std::string& path) {
     return path + " is not a machine library (no GetInfo or CreateMachine)";
   }
   info_ = getInfo();
-  if (info_ == nullptr || info_->params == nullptr || info_->globalParamCount != kGlobalParamCount ||
-      info_->trackParamCount != kTrackParamCount || info_->maxTracks < 1 ||
-      info_->maxTracks > kVoices) {
+  if (info_ == nullptr || info_->params == nullptr ||
+      info_->globalParamCount != kGlobalParamCount || info_->trackParamCount != kTrackParamCount ||
+      info_->maxTracks < 1 || info_->maxTracks > kVoices) {
     return path + " describes a machine with other parameters than this renderer drives";
   }
   for (int32_t i = 0; i < kGlobalParamCount + kTrackParamCount; ++i) {

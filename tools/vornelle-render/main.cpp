@@ -58,7 +58,8 @@ bool ParseChannels(const std::string& text, uint16_t& mask) {
   size_t at = 0;
   while (at <= text.size()) {
     const size_t comma = text.find(',', at);
-    const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    const std::string item =
+        text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
     int first = 0;
     int last = 0;
     char extra = 0;
@@ -127,9 +128,10 @@ int DrawWave(const std::string& path, const std::string& sheetPath, const Machin
 int main(int argc, char** argv) {
   // First of all, so that a stop asked for while the song loads is not lost.
   InstallStopHandlers();
-  CLI::App app{"Plays a standard MIDI file through the kx vornelle machine into a WAV or FLAC "
-               "file, and draws the wave its settings make.",
-               kProgram};
+  CLI::App app{
+      "Plays a standard MIDI file through the kx vornelle machine into a WAV or FLAC "
+      "file, and draws the wave its settings make.",
+      kProgram};
   std::string input;
   std::string output;
   std::string formatName;
@@ -156,8 +158,10 @@ int main(int argc, char** argv) {
   app.add_option("--format", formatName,
                  "wav16, wav24, wavfloat, flac16 or flac24 (default: 16-bit, by the file name)");
   app.add_option("--rate", rate, "Sample rate in Hz, 8000 to 192000")->capture_default_str();
-  app.add_option("--bpm", bpm, "Host tempo that sets the tick length, 16 to 500 (the song keeps "
-                               "its own tempo)")->capture_default_str();
+  app.add_option("--bpm", bpm,
+                 "Host tempo that sets the tick length, 16 to 500 (the song keeps "
+                 "its own tempo)")
+      ->capture_default_str();
   app.add_option("--tpb", tpb, "Host ticks per beat, 1 to 32")->capture_default_str();
   CLI::Option* gainOption = app.add_option(
       "--gain", gainDb,
@@ -176,15 +180,17 @@ int main(int argc, char** argv) {
   app.add_option("--wave", wavePath,
                  "Draw the table, the played period and its harmonics for Waveform, Strength, "
                  "Lowpass and Shape: .png or .svg");
-  app.add_option("--wave-sheet", sheetPath,
-                 "Draw the played period of every Waveform at Strength, Lowpass and Shape: .png or .svg");
+  app.add_option(
+      "--wave-sheet", sheetPath,
+      "Draw the played period of every Waveform at Strength, Lowpass and Shape: .png or .svg");
   app.add_option("--library", libraryPath, "Machine library (default: beside this program)");
   app.add_flag("-v,--verbose", verbose, "List every track write on standard output");
   // For tests, which cannot write 4 GiB to see a long WAV become RF64; not shown in --help.
   app.add_option("--wav-data-limit", wavDataLimit)->group("");
   app.set_version_flag("--version", std::string(kProgram) + " " + VORNELLE_VERSION);
-  app.footer("Levels: without --gain the song is rendered twice, once to find its peak and once "
-             "to write it with the gain that puts that peak at -1 dBFS.");
+  app.footer(
+      "Levels: without --gain the song is rendered twice, once to find its peak and once "
+      "to write it with the gain that puts that peak at -1 dBFS.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -201,13 +207,16 @@ int main(int argc, char** argv) {
   if (input.empty() && wavePath.empty() && sheetPath.empty()) {
     return Fail("nothing to do: name a MIDI file, --wave FILE or --wave-sheet FILE", kExitUsage);
   }
-  if (!input.empty() && output.empty()) return Fail("name the audio file to write with -o FILE", kExitUsage);
+  if (!input.empty() && output.empty())
+    return Fail("name the audio file to write with -o FILE", kExitUsage);
   if (input.empty() && !output.empty()) return Fail("-o needs a MIDI file to play", kExitUsage);
   if (rate < kMinRate || rate > kMaxRate) {
     return Fail("--rate " + std::to_string(rate) + " is outside 8000..192000", kExitUsage);
   }
-  if (!(bpm >= kMinBpm && bpm <= kMaxBpm)) return Fail("--bpm " + Number(bpm) + " is outside 16..500", kExitUsage);
-  if (tpb < kMinTpb || tpb > kMaxTpb) return Fail("--tpb " + std::to_string(tpb) + " is outside 1..32", kExitUsage);
+  if (!(bpm >= kMinBpm && bpm <= kMaxBpm))
+    return Fail("--bpm " + Number(bpm) + " is outside 16..500", kExitUsage);
+  if (tpb < kMinTpb || tpb > kMaxTpb)
+    return Fail("--tpb " + std::to_string(tpb) + " is outside 1..32", kExitUsage);
   if (!(gainDb >= kMinGainDb && gainDb <= kMaxGainDb)) {
     return Fail("--gain " + Number(gainDb) + " is outside -60..40 dB", kExitUsage);
   }
@@ -215,7 +224,8 @@ int main(int argc, char** argv) {
     return Fail("--tail " + Number(tailSeconds) + " is outside 0..600 seconds", kExitUsage);
   }
   if (!(maxLength > 0.0 && std::isfinite(maxLength))) {
-    return Fail("--max-length " + Number(maxLength) + ": give a number of seconds above 0", kExitUsage);
+    return Fail("--max-length " + Number(maxLength) + ": give a number of seconds above 0",
+                kExitUsage);
   }
   if (wavDataLimit < 1 || wavDataLimit > kWavDataLimit) {
     return Fail("--wav-data-limit " + std::to_string(wavDataLimit) + " is outside 1.." +
@@ -224,7 +234,8 @@ int main(int argc, char** argv) {
   }
   uint16_t channels = kDefaultChannels;
   if (!channelList.empty() && !ParseChannels(channelList, channels)) {
-    return Fail("--channels \"" + channelList + "\": give channels 1 to 16, e.g. 1-9,11-16", kExitUsage);
+    return Fail("--channels \"" + channelList + "\": give channels 1 to 16, e.g. 1-9,11-16",
+                kExitUsage);
   }
   AudioFormat format = AudioFormat::kWav16;
   if (!output.empty()) {
@@ -235,7 +246,8 @@ int main(int argc, char** argv) {
   std::vector<OutputPath> outputs;
   if (!output.empty()) outputs.push_back({"-o", output, nullptr, nullptr});
   if (!wavePath.empty()) outputs.push_back({"--wave", wavePath, IsPictureName, ".png or .svg"});
-  if (!sheetPath.empty()) outputs.push_back({"--wave-sheet", sheetPath, IsPictureName, ".png or .svg"});
+  if (!sheetPath.empty())
+    outputs.push_back({"--wave-sheet", sheetPath, IsPictureName, ".png or .svg"});
   {
     const std::string problem = CheckOutputs(input, outputs);
     if (!problem.empty()) return Fail(problem, kExitUsage);
@@ -252,7 +264,8 @@ int main(int argc, char** argv) {
     if (!globalGiven[i]) globals[i] = p.defaultValue;
     if (globals[i] < p.minValue || globals[i] > p.maxValue) {
       return Fail(std::string("--") + kGlobalNames[i] + " " + std::to_string(globals[i]) +
-                      " is outside " + std::to_string(p.minValue) + ".." + std::to_string(p.maxValue),
+                      " is outside " + std::to_string(p.minValue) + ".." +
+                      std::to_string(p.maxValue),
                   kExitUsage);
     }
     start[i] = static_cast<uint8_t>(globals[i]);
@@ -364,9 +377,8 @@ int main(int argc, char** argv) {
     if (!problem.empty()) return Fail(problem);
 
     const double seconds = static_cast<double>(outcome.frames) / rate;
-    std::string level = "gain " + GainText(gainDb) +
-                        (normalise ? " (peak normalised)" : "") + ", peak " +
-                        DecibelsText(writer.peak);
+    std::string level = "gain " + GainText(gainDb) + (normalise ? " (peak normalised)" : "") +
+                        ", peak " + DecibelsText(writer.peak);
     if (format == AudioFormat::kWavFloat) {
       if (writer.overFullScale > 0) {
         level += " (" + Counted(writer.overFullScale, "sample", "samples") +
@@ -380,16 +392,16 @@ int main(int argc, char** argv) {
       level += ", 0 clipped";
     }
     // A length of minutes or more also in the units a reader takes in at a glance.
-    const std::string length =
-        seconds < 60.0 ? "" : " (" + DurationText(seconds) + ")";
-    std::printf("%s: %.2f s%s, %d Hz %s%s, %s; notes: %s played, %s skipped, %s stolen; %s; "
-                "%.0fx real time\n",
-                output.c_str(), seconds, length.c_str(), rate, FormatName(format),
-                writer.rf64 ? " (RF64)" : "",
-                Counted(tracks, "machine track (voice)", "machine tracks (voices)").c_str(),
-                Count(outcome.stats.played).c_str(), Count(outcome.stats.skipped).c_str(),
-                Count(outcome.stats.stolen).c_str(), level.c_str(),
-                elapsed > 0.0 ? seconds / elapsed : 0.0);
+    const std::string length = seconds < 60.0 ? "" : " (" + DurationText(seconds) + ")";
+    std::printf(
+        "%s: %.2f s%s, %d Hz %s%s, %s; notes: %s played, %s skipped, %s stolen; %s; "
+        "%.0fx real time\n",
+        output.c_str(), seconds, length.c_str(), rate, FormatName(format),
+        writer.rf64 ? " (RF64)" : "",
+        Counted(tracks, "machine track (voice)", "machine tracks (voices)").c_str(),
+        Count(outcome.stats.played).c_str(), Count(outcome.stats.skipped).c_str(),
+        Count(outcome.stats.stolen).c_str(), level.c_str(),
+        elapsed > 0.0 ? seconds / elapsed : 0.0);
     const std::string leftOut = LeftOutLine(WhatWasLeftOut(song, outcome.stats, channels));
     if (!leftOut.empty()) std::printf("%s\n", leftOut.c_str());
   }

@@ -56,7 +56,8 @@ std::string OutputFile::Commit() {
   if (!notAFile.empty()) return "cannot write " + final_ + ": it " + notAFile;
   const mode_t mask = umask(0);
   umask(mask);
-  if (chmod(temp_.c_str(), kNewFileMode & ~mask) != 0 || rename(temp_.c_str(), final_.c_str()) != 0) {
+  if (chmod(temp_.c_str(), kNewFileMode & ~mask) != 0 ||
+      rename(temp_.c_str(), final_.c_str()) != 0) {
     return "cannot write " + final_ + ": " + std::strerror(errno);
   }
   committed_ = true;

@@ -15,7 +15,8 @@ std::string Clock(double seconds, bool withHours) {
   const int64_t whole = static_cast<int64_t>(std::floor(seconds));
   char s[40];
   if (withHours) {
-    std::snprintf(s, sizeof(s), "%lld:%02lld:%02lld", static_cast<long long>(whole / kSecondsPerHour),
+    std::snprintf(s, sizeof(s), "%lld:%02lld:%02lld",
+                  static_cast<long long>(whole / kSecondsPerHour),
                   static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60));
   } else {
     std::snprintf(s, sizeof(s), "%lld:%02lld", static_cast<long long>(whole / 60),
@@ -32,7 +33,8 @@ std::string ProgressLine(const std::string& phase, double seconds, double length
   if (share > 100.0) share = 100.0;
   char percent[16];
   std::snprintf(percent, sizeof(percent), "%d%%", static_cast<int>(share));
-  return phase + "  " + Clock(seconds, hours) + " / " + Clock(lengthSeconds, hours) + "  " + percent;
+  return phase + "  " + Clock(seconds, hours) + " / " + Clock(lengthSeconds, hours) + "  " +
+         percent;
 }
 
 void ProgressMeter::Init(FILE* to, bool enabled) {

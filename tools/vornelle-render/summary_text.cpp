@@ -55,7 +55,8 @@ std::string DurationText(double seconds) {
     return TwoUnits(minutes, kMinutesPerHour, "h", "h", "min", "min");
   }
   const int64_t hours = std::llround(seconds / secondsPerHour);
-  if (hours < kHoursPerDay * kDaysPerYear) return TwoUnits(hours, kHoursPerDay, "day", "days", "h", "h");
+  if (hours < kHoursPerDay * kDaysPerYear)
+    return TwoUnits(hours, kHoursPerDay, "day", "days", "h", "h");
   const int64_t days = std::llround(seconds / secondsPerDay);
   return TwoUnits(days, kDaysPerYear, "year", "years", "day", "days");
 }
@@ -77,12 +78,12 @@ std::string LeftOutLine(const LeftOut& left) {
     if (n == 0) return;
     items += (items.empty() ? "" : ", ") + text;
   };
-  add(left.excludedNotes,
-      left.drumsOnly ? Counted(left.excludedNotes, "drum note", "drum notes") +
-                           " on channel 10 (--channels 1-16 plays them)"
-                     : Counted(left.excludedNotes, "note", "notes") +
-                           " on channels left out (--channels chooses them)");
-  add(left.outOfRange, Counted(left.outOfRange, "note", "notes") + " above B-9 (the machine's highest)");
+  add(left.excludedNotes, left.drumsOnly ? Counted(left.excludedNotes, "drum note", "drum notes") +
+                                               " on channel 10 (--channels 1-16 plays them)"
+                                         : Counted(left.excludedNotes, "note", "notes") +
+                                               " on channels left out (--channels chooses them)");
+  add(left.outOfRange,
+      Counted(left.outOfRange, "note", "notes") + " above B-9 (the machine's highest)");
   add(left.pitchBends, Counted(left.pitchBends, "pitch bend", "pitch bends"));
   add(left.programChanges, Counted(left.programChanges, "program change", "program changes"));
   add(left.aftertouch, Counted(left.aftertouch, "aftertouch message", "aftertouch messages"));

@@ -25,7 +25,7 @@ struct LeftOut {
   int64_t outOfRange;     // notes above the machine's highest, skipped by the player
   int64_t pitchBends;
   int64_t programChanges;
-  int64_t aftertouch;     // key and channel pressure messages
+  int64_t aftertouch;  // key and channel pressure messages
 };
 
 // "left out: 1,042 drum notes on channel 10 (--channels 1-16 plays them), 2,260 pitch bends",

@@ -23,7 +23,7 @@ constexpr double kTitleHeight = 48.0;
 constexpr double kGap = 60.0;
 constexpr double kChartFloorDb = -120.0;  // bottom of the harmonic chart
 constexpr double kChartStepDb = 24.0;
-constexpr double kMarkedNoteHz = 440.0;   // A4, whose Nyquist harmonic the chart marks
+constexpr double kMarkedNoteHz = 440.0;               // A4, whose Nyquist harmonic the chart marks
 constexpr int32_t kTableHarmonics = kWaveLength / 2;  // the generator's highest bin
 
 constexpr int32_t kSheetColumns = 10;
@@ -368,9 +368,10 @@ std::string DrawWavePicture(const std::string& path, const WaveSettings& setting
   if (p->strongest == 0) {
     std::snprintf(line, sizeof line, "no harmonics: the played period is constant");
   } else {
-    std::snprintf(line, sizeof line,
-                  "strongest harmonic %d; %.1f %% of the energy above harmonic %d, the table's last",
-                  p->strongest, 100.0 * EnergyAbove(*p, tableLast), tableLast);
+    std::snprintf(
+        line, sizeof line,
+        "strongest harmonic %d; %.1f %% of the energy above harmonic %d, the table's last",
+        p->strongest, 100.0 * EnergyAbove(*p, tableLast), tableLast);
   }
   summary = line;
   return WritePicture(path, kWidth, kHeight,
@@ -380,7 +381,8 @@ std::string DrawWavePicture(const std::string& path, const WaveSettings& setting
 std::string DrawWaveSheet(const std::string& path, const WaveSettings& settings) {
   const int32_t count = static_cast<int32_t>(settings.waveformTexts.size());
   const int32_t rows = (count + kSheetColumns - 1) / kSheetColumns;
-  const double width = 2 * kSheetMargin + kSheetColumns * kCellWidth + (kSheetColumns - 1) * kCellGap;
+  const double width =
+      2 * kSheetMargin + kSheetColumns * kCellWidth + (kSheetColumns - 1) * kCellGap;
   const double height =
       kSheetTitleHeight + rows * kCellHeight + (rows - 1) * kCellGap + kSheetMargin;
   const auto p = std::make_unique<PlayedPeriod>();

@@ -13,7 +13,7 @@ constexpr int32_t kWaveParams = 4;  // Waveform, Strength, Lowpass, Shape: the f
 // The four wave parameters' values, with the machine's own names and texts for them.
 struct WaveSettings {
   int32_t values[kWaveParams];
-  std::string labels[kWaveParams];        // e.g. "Lowpass 47 bins", as the host shows them
+  std::string labels[kWaveParams];         // e.g. "Lowpass 47 bins", as the host shows them
   std::vector<std::string> waveformTexts;  // the text of every Waveform, lowest first
   int32_t lowestWaveform;
   int32_t rate;  // output rate in Hz, for the picture's Nyquist mark
