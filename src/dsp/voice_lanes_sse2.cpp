@@ -13,9 +13,22 @@ struct Sse2 : FourInts {
   static constexpr int32_t kRealWidth = 2;
 
   static Int Pairs(const int16_t* table, const uint32_t* positions) {
+#if defined(__x86_64__)
+    // Two lanes' pairs joined in a 64-bit integer register: two moves into the vector register
+    // and one shuffle, where four moves and three shuffles would take the vector units' time.
+    return _mm_set_epi64x(JoinedPairs(table, positions + 2), JoinedPairs(table, positions));
+#else
     return _mm_set_epi32(
         LoadPair(table, IndexOf(positions, 3)), LoadPair(table, IndexOf(positions, 2)),
         LoadPair(table, IndexOf(positions, 1)), LoadPair(table, IndexOf(positions, 0)));
+#endif
+  }
+
+  // The pairs of lanes 0 and 1 at `positions`, lane 0's in the low half.
+  static int64_t JoinedPairs(const int16_t* table, const uint32_t* positions) {
+    const uint64_t low = static_cast<uint32_t>(LoadPair(table, IndexOf(positions, 0)));
+    const uint64_t high = static_cast<uint32_t>(LoadPair(table, IndexOf(positions, 1)));
+    return static_cast<int64_t>(low | high << 32);
   }
 
   static Real LoadReal(const double* p) { return _mm_load_pd(p); }
