@@ -10,6 +10,16 @@ constexpr int32_t kMidiDataMax = 127;  // largest MIDI data byte (note, velocity
 constexpr int32_t kSemitonesPerOctave = 12;
 constexpr int32_t kDelaySteps = 128;  // Delay D starts a note D/128 of a tick late
 
+// Channel message kinds: a status byte's high nibble, its channel in the low one.
+constexpr uint8_t kStatusKindMask = 0xF0;
+constexpr uint8_t kNoteOffStatus = 0x80;
+constexpr uint8_t kNoteOnStatus = 0x90;
+constexpr uint8_t kKeyPressureStatus = 0xA0;
+constexpr uint8_t kControllerStatus = 0xB0;
+constexpr uint8_t kProgramChangeStatus = 0xC0;
+constexpr uint8_t kChannelPressureStatus = 0xD0;
+constexpr uint8_t kPitchBendStatus = 0xE0;
+
 // The note byte for MIDI note m: octave m / 12 in the high nibble, semitone m % 12 + 1 (1 = C)
 // in the low one. MIDI 57 becomes 0x4A, the machine's 220 Hz; MIDI 69 becomes 0x5A, 440 Hz.
 // Notes 120 and above give octave 10, which no machine note byte reaches (see NoteInRange).

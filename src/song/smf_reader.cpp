@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "player/midi_mapping.h"
+
 namespace {
 
 constexpr size_t kChunkHeader = 8;   // four-letter id, 32-bit big-endian length
@@ -35,8 +37,8 @@ bool ReadVlq(const uint8_t*& p, const uint8_t* end, uint32_t& value) {
 }
 
 int32_t ChannelDataBytes(uint8_t status) {
-  const uint8_t kind = status & 0xF0u;
-  return (kind == 0xC0u || kind == 0xD0u) ? 1 : 2;
+  const uint8_t kind = status & kStatusKindMask;
+  return (kind == kProgramChangeStatus || kind == kChannelPressureStatus) ? 1 : 2;
 }
 
 std::string At(size_t offset) { return " at byte " + std::to_string(offset); }

@@ -8,18 +8,12 @@
 
 #include <algorithm>
 
+#include "player/midi_mapping.h"
 #include "song/smf_reader.h"
 #include "song/tempo_map.h"
 
 namespace {
 
-constexpr uint8_t kNoteOffStatus = 0x80;
-constexpr uint8_t kNoteOnStatus = 0x90;
-constexpr uint8_t kKeyPressureStatus = 0xA0;
-constexpr uint8_t kControllerStatus = 0xB0;
-constexpr uint8_t kProgramChangeStatus = 0xC0;
-constexpr uint8_t kChannelPressureStatus = 0xD0;
-constexpr uint8_t kPitchBendStatus = 0xE0;
 constexpr size_t kStopPollMessages = 1 << 16;  // messages between looks at the stop flag
 
 }  // namespace
@@ -50,7 +44,7 @@ SongLoad ParseSong(const std::vector<uint8_t>& bytes, uint16_t channels, const v
       return out;
     }
     const SmfMessage& m = file.messages[i];
-    const uint8_t kind = m.status & 0xF0u;
+    const uint8_t kind = m.status & kStatusKindMask;
     const bool kept = (channels >> (m.status & 0x0Fu)) & 1u;
     if (kept && kind == kPitchBendStatus) ++song.pitchBends;
     if (kept && kind == kProgramChangeStatus) ++song.programChanges;

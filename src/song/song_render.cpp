@@ -5,13 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "player/midi_mapping.h"
 #include "song/write_log.h"
 
 namespace {
 
-constexpr uint8_t kNoteOffStatus = 0x80;
-constexpr uint8_t kNoteOnStatus = 0x90;
-constexpr uint8_t kControllerStatus = 0xB0;
 constexpr double kSecondsPerMinute = 60.0;
 
 struct TimedEvent {
@@ -50,7 +48,7 @@ void PlayTick(const Timeline& line, size_t& next, int64_t tick, int32_t samplesP
     const TimedEvent& e = line.events[next];
     const int32_t channel = e.status & 0x0F;
     const int64_t offset = e.frame - start;
-    switch (e.status & 0xF0) {
+    switch (e.status & kStatusKindMask) {
       case kNoteOnStatus:
         player.NoteOn(channel, e.data1, e.data2, offset);
         break;

@@ -144,11 +144,20 @@ TEST(Song, EventsAtOneTimeKeepTrackAndFileOrder) {
   EXPECT_DOUBLE_EQ(load.song.lengthSeconds, 1.5);
 }
 
+constexpr double kLoadSecondsAllowed = 1.0;  // far more than a sound reader needs for 1 MB
+
+// Parses `bytes` on every channel but the drums and says how long it took, in seconds.
+SongLoad TimedParse(const std::vector<uint8_t>& bytes, double& took) {
+  const auto began = std::chrono::steady_clock::now();
+  SongLoad load = ParseSong(bytes, kDefaultChannels);
+  took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  return load;
+}
+
 // Loading time follows the file's size, not its track count: files of thousands of tracks,
 // each with its own tempo change, load in far less than a second (a reader that re-times every
 // event at each tempo change takes minutes over the first of them).
 TEST(Song, FilesOfManyTracksLoadQuickly) {
-  constexpr double kSecondsAllowed = 1.0;
   struct Row {
     const char* why;
     int tracks;
@@ -169,14 +178,12 @@ TEST(Song, FilesOfManyTracksLoadQuickly) {
       b.End();
     }
     const std::vector<uint8_t> bytes = MidiFile(1, kPpqn, tracks);
-    const auto began = std::chrono::steady_clock::now();
-    const SongLoad load = ParseSong(bytes, kDefaultChannels);
-    const double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    double took = 0.0;
+    const SongLoad load = TimedParse(bytes, took);
     ASSERT_EQ(load.problem, "");
     EXPECT_EQ(load.song.tracks, r.tracks);
     EXPECT_EQ(load.song.notes, int64_t{r.tracks} * r.notesPerTrack);
-    EXPECT_LT(took, kSecondsAllowed) << bytes.size() << " bytes";
+    EXPECT_LT(took, kLoadSecondsAllowed) << bytes.size() << " bytes";
   }
 }
 
@@ -204,14 +211,12 @@ TEST(Song, HostileSeedsLoadQuicklyWithTheirLength) {
     SCOPED_TRACE(r.file);
     const std::vector<uint8_t> bytes = CorpusFile(r.file);
     ASSERT_FALSE(bytes.empty());
-    const auto began = std::chrono::steady_clock::now();
-    const SongLoad load = ParseSong(bytes, kDefaultChannels);
-    const double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    double took = 0.0;
+    const SongLoad load = TimedParse(bytes, took);
     ASSERT_EQ(load.problem, "");
     EXPECT_EQ(load.song.tracks, r.tracks);
     EXPECT_NEAR(load.song.lengthSeconds, r.lengthSeconds, 1e-6 * r.lengthSeconds);
-    EXPECT_LT(took, 1.0);
+    EXPECT_LT(took, kLoadSecondsAllowed);
   }
 }
 
