@@ -6,6 +6,7 @@
 #include "control_value.h"
 #include "dsp/render_constants.h"
 #include "exports/exports.h"
+#include "live/live_play.h"
 #include "lv2/atom/util.h"
 #include "lv2/midi/midi.h"
 #include "machine/machine.h"
@@ -40,10 +41,7 @@ void Instrument::Activate() {
   // Destroy without bit 0 ends the object and keeps its storage for the fresh one.
   machine->Destroy(0);
   new (static_cast<void*>(machine)) Machine();
-  machine->timing = &timing;
-  machine->Initialise(0);
-  machine->SetTrackCount(kVoices);
-  player.Init(GetInfo()->params, kVoices, kSamplesPerTick);
+  StartLivePlay(*machine, timing, player);
   for (int32_t& v : sent) v = kNotSent;
 }
 
@@ -116,36 +114,17 @@ void Instrument::Midi(const uint8_t* message) {
       }
       [[fallthrough]];
     default:
-      StopAll();
-      break;  // all notes off, all sound off
+      // All notes off, all sound off: every held note ends; events later in the same frame
+      // still play.
+      StopLivePlay(player, *machine);
+      break;
   }
-}
-
-// Every held note ends. The writes gathered so far reach the machine first, so StopAll's note
-// offs replace the notes among them; events later in the same frame still play.
-void Instrument::StopAll() {
-  player.ReleaseAll(0);
-  Flush();
-  machine->StopAll();
-}
-
-// The player's writes into the machine's blocks, applied; then a new tick for the next writes.
-void Instrument::Flush() {
-  *machine->globalParams = player.global;
-  for (int32_t t = 0; t < kVoices; ++t) machine->trackParams[t] = player.tracks[t];
-  machine->ApplyParameters();
-  player.BeginTick();
 }
 
 void Instrument::RenderTo(uint32_t end) {
   while (done < end) {
-    // A note that ended in the tick it started in gets its note off with the next tick: that
-    // tick starts one render chunk later, so the note sounds for one chunk.
-    const bool offsWaiting = player.OffsWaiting();
-    Flush();
-    uint32_t stop = end;
-    if (offsWaiting && end - done > static_cast<uint32_t>(kChunkFrames)) stop = done + kChunkFrames;
-    const int32_t n = static_cast<int32_t>(stop - done);
+    const int32_t n = NextRenderFrames(player, *machine, static_cast<int32_t>(end - done));
+    const uint32_t stop = done + static_cast<uint32_t>(n);
     if (out != nullptr) {
       float* block = out + done;
       machine->Render(block, n, 0);

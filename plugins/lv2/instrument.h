@@ -61,8 +61,6 @@ struct Instrument {
   // Note on, note off, all notes off and all sound off, with data bytes below 128.
   static bool Plays(const uint8_t* message, uint32_t size);
   void Midi(const uint8_t* message);
-  void StopAll();
-  void Flush();
   void RenderTo(uint32_t end);
   void Discard(int32_t frames);
 };

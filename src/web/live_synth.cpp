@@ -1,18 +1,15 @@
 // The machine played live, for the web page.
 #include "web/live_synth.h"
 
-#include "dsp/render_constants.h"
 #include "exports/exports.h"
+#include "live/live_play.h"
 #include "machine/machine.h"
 
 bool LiveSynth::Create(int32_t sampleRate) {
   machine = static_cast<Machine*>(CreateMachine());
   if (machine == nullptr) return false;
   timing = HostTiming{0, 0, sampleRate, kLiveSamplesPerTick};
-  machine->timing = &timing;
-  machine->Initialise(0);
-  machine->SetTrackCount(kVoices);
-  player.Init(GetInfo()->params, kVoices, kLiveSamplesPerTick);
+  StartLivePlay(*machine, timing, player);
   // The machine holds no wave until its parameters arrive: the defaults go with the first render.
   for (int32_t i = 0; i < kGlobalParamCount; ++i) SetParam(i, GetInfo()->params[i]->defaultValue);
   return true;
@@ -39,35 +36,16 @@ void LiveSynth::Controller(int32_t controller, int32_t value) {
   player.ControlChange(0, controller, value, 0);
 }
 
-// The writes gathered so far reach the machine first, so the note offs replace the notes
-// among them.
-void LiveSynth::StopAll() {
-  player.ReleaseAll(0);
-  Flush();
-  machine->StopAll();
-}
+void LiveSynth::StopAll() { StopLivePlay(player, *machine); }
 
 bool LiveSynth::Render(int32_t frames) {
   if (frames < 1) return false;
   if (frames > kLiveMaxFrames) frames = kLiveMaxFrames;
   bool sounding = false;
   for (int32_t done = 0; done < frames;) {
-    // A note that ended in the stretch it started in gets its note off one 8-frame chunk
-    // later, so it sounds for that chunk.
-    const bool offsWaiting = player.OffsWaiting();
-    Flush();
-    int32_t n = frames - done;
-    if (offsWaiting && n > kChunkFrames) n = kChunkFrames;
+    const int32_t n = NextRenderFrames(player, *machine, frames - done);
     sounding = machine->Render(out + done, n, 0) || sounding;
     done += n;
   }
   return sounding;
-}
-
-// The player's writes into the machine's blocks, applied; then a fresh set for the next ones.
-void LiveSynth::Flush() {
-  *machine->globalParams = player.global;
-  for (int32_t t = 0; t < kVoices; ++t) machine->trackParams[t] = player.tracks[t];
-  machine->ApplyParameters();
-  player.BeginTick();
 }

@@ -39,7 +39,4 @@ struct LiveSynth {
   HostTiming timing;  // the record the machine reads; owned here
   NotePlayer player;  // holds the writes the machine has not received yet
   float out[kLiveMaxFrames];
-
- private:
-  void Flush();
 };
