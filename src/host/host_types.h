@@ -67,6 +67,10 @@ constexpr uint8_t kNoValue = 255;
 constexpr uint8_t kNoNote = 0;
 constexpr uint8_t kNoteOff = 255;
 
+// Audio samples are in host units: one voice at full level swings +-16384, and this many is
+// full scale (1.0 in a float file, the 16-bit range's end).
+constexpr float kFullScale = 32768.0f;
+
 // The host's timing record. The machine reads only samplesPerSecond and samplesPerTick;
 // the fields before them are the host's own.
 struct HostTiming {
