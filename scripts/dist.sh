@@ -6,7 +6,7 @@
 # SOURCE_DATE_EPOCH (default: the last commit's time) dates the changelog and the archives' files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VORNELLE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 partial=0
 case "${1:-}" in
   "") ;;

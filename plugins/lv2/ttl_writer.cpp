@@ -5,6 +5,7 @@
 
 #include "factory_presets.h"
 #include "lv2_ports.h"
+#include "lv2_version.h"
 #include "machine/param_table.h"
 #include "version.h"
 
@@ -48,9 +49,11 @@ void Plugin(std::FILE* f) {
       "\tlv2:requiredFeature urid:map ;\n"
       "\tlv2:optionalFeature lv2:hardRTCapable ;\n",
       f);
-  // The project's one version; an even minor version marks a release to LV2 hosts.
+  static_assert(Lv2VersionFits(VORNELLE_VERSION_MINOR), "the LV2 minor version would overflow");
+  constexpr Lv2Version kVersion =
+      Lv2VersionOf(VORNELLE_VERSION_MAJOR, VORNELLE_VERSION_MINOR, VORNELLE_VERSION_PATCH);
   std::fprintf(f, "\tlv2:minorVersion %d ;\n\tlv2:microVersion %d ;\n\tlv2:port [\n",
-               VORNELLE_VERSION_MINOR, VORNELLE_VERSION_PATCH);
+               kVersion.minor, kVersion.micro);
   for (uint32_t i = 0; i < kControlPorts; ++i) {
     const ParameterSpec& s = kParamSpecs[i];
     std::fprintf(f,

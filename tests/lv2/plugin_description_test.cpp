@@ -14,6 +14,7 @@
 #include <string>
 
 #include "lv2_ports.h"
+#include "lv2_version.h"
 #include "machine/param_table.h"
 #include "test_host.h"
 #include "version.h"
@@ -68,8 +69,10 @@ TEST_F(PluginDescription, NamesItsMaintainerLicenseAndVersion) {
     const char* expected;  // a URI, or an integer's text
     bool integer;          // hosts read the versions as integer literals only
   };
-  const std::string minor = std::to_string(VORNELLE_VERSION_MINOR);
-  const std::string micro = std::to_string(VORNELLE_VERSION_PATCH);
+  constexpr Lv2Version kVersion =
+      Lv2VersionOf(VORNELLE_VERSION_MAJOR, VORNELLE_VERSION_MINOR, VORNELLE_VERSION_PATCH);
+  const std::string minor = std::to_string(kVersion.minor);
+  const std::string micro = std::to_string(kVersion.micro);
   const Property properties[] = {
       {"http://usefulinc.com/ns/doap#license", "https://spdx.org/licenses/MIT", false},
       {LV2_CORE__minorVersion, minor.c_str(), true},
@@ -85,7 +88,6 @@ TEST_F(PluginDescription, NamesItsMaintainerLicenseAndVersion) {
     lilv_nodes_free(values);
     lilv_node_free(predicate);
   }
-  EXPECT_EQ(VORNELLE_VERSION_MINOR % 2, 0) << "LV2 hosts take an odd minor version as unstable";
 }
 
 TEST_F(PluginDescription, ControlPortsFollowTheParameterTable) {
