@@ -56,13 +56,11 @@ std::string MachineLibrary::Open(const std::string& path) {
 std::string DefaultLibraryPath() {
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (n > 0) {
-    std::string dir(self, static_cast<size_t>(n));
-    dir = dir.substr(0, dir.rfind('/') + 1);
-    if (IsFile(dir + kLibraryFile)) return dir + kLibraryFile;
-    // Installed: the private folder relative to the program's own, so an unpacked root works too.
-    const std::string installed = dir + VORNELLE_INSTALLED_LIBRARY_DIR "/" + kLibraryFile;
-    if (IsFile(installed)) return installed;
-  }
-  return VORNELLE_BUILD_LIBRARY;
+  if (n <= 0) return kLibraryFile;
+  std::string dir(self, static_cast<size_t>(n));
+  dir = dir.substr(0, dir.rfind('/') + 1);
+  if (IsFile(dir + kLibraryFile)) return dir + kLibraryFile;
+  // Installed: the private folder relative to the program's own, so an unpacked root works too.
+  // Nothing else is tried: a path fixed at build time would name a folder of the build machine.
+  return dir + VORNELLE_INSTALLED_LIBRARY_DIR "/" + kLibraryFile;
 }

@@ -31,5 +31,10 @@ class MachineLibrary {
 };
 
 // Where the library is looked for by default: beside this program's own executable, else in
-// the installed private folder relative to it, else in the build directory it was built in.
+// the installed private folder relative to it (the path returned when neither has it).
 std::string DefaultLibraryPath();
+
+// The same, said for --help.
+constexpr const char* kDefaultLibraryText =
+    "default: kx vornelle.so beside this program, else in " VORNELLE_INSTALLED_LIBRARY_DIR
+    " relative to it";

@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
   app.add_option(
       "--wave-sheet", sheetPath,
       "Draw the played period of every Waveform at Strength, Lowpass and Shape: .png or .svg");
-  app.add_option("--library", libraryPath, "Machine library (default: beside this program)");
+  app.add_option("--library", libraryPath,
+                 std::string("Machine library (") + kDefaultLibraryText + ")");
   app.add_flag("-v,--verbose", verbose, "List every track write on standard output");
   // For tests, which cannot write 4 GiB to see a long WAV become RF64; not shown in --help.
   app.add_option("--wav-data-limit", wavDataLimit)->group("");
