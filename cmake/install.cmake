@@ -31,6 +31,30 @@ if(TARGET vornelle_lv2)
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 
+# A stripped install (the package's, the tarball's) also drops the sections that only name the
+# compilers, as Debian's own packages do.
+find_program(VORNELLE_OBJCOPY NAMES objcopy ${CMAKE_OBJCOPY})
+set(VORNELLE_INSTALLED_BINARIES "")
+if(TARGET vornelle-render)
+  list(APPEND VORNELLE_INSTALLED_BINARIES
+       "${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:vornelle-render>"
+       "${VORNELLE_PRIVATE_LIBDIR}/$<TARGET_FILE_NAME:vornelle_machine>")
+endif()
+if(TARGET vornelle_lv2)
+  list(APPEND VORNELLE_INSTALLED_BINARIES
+       "${VORNELLE_LV2_INSTALL_DIR}/kx-vornelle.lv2/$<TARGET_FILE_NAME:vornelle_lv2>")
+endif()
+if(VORNELLE_OBJCOPY AND VORNELLE_INSTALLED_BINARIES)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(binary IN ITEMS \"$<JOIN:${VORNELLE_INSTALLED_BINARIES},\" \">\")
+        execute_process(COMMAND \"${VORNELLE_OBJCOPY}\" --remove-section=.comment
+                                --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()")
+endif()
+
 option(VORNELLE_PACKAGE "Write the man page and the Debian package's files (needs help2man)" OFF)
 if(VORNELLE_PACKAGE)
   include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

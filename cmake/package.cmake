@@ -3,29 +3,73 @@
 find_program(VORNELLE_HELP2MAN help2man REQUIRED)
 find_program(VORNELLE_GZIP gzip REQUIRED)
 set(VORNELLE_PACKAGE_DIR ${PROJECT_BINARY_DIR}/package)
+set(VORNELLE_EXAMPLES_DIR ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/kx-vornelle/examples)
 
-# The man page follows the program's own --help, so it cannot fall out of step with the options.
+# The renderer's guide and the MIDI mapping, shipped where the tree has them, compressed as
+# Debian's documentation is.
+foreach(doc renderer midi)
+  set(source ${PROJECT_SOURCE_DIR}/docs/${doc}.md)
+  if(NOT EXISTS ${source})
+    continue()
+  endif()
+  add_custom_command(
+    OUTPUT ${VORNELLE_PACKAGE_DIR}/${doc}.md.gz
+    COMMAND ${VORNELLE_GZIP} -9nc ${source} > ${VORNELLE_PACKAGE_DIR}/${doc}.md.gz
+    DEPENDS ${source})
+  list(APPEND VORNELLE_PACKAGE_DOCS ${VORNELLE_PACKAGE_DIR}/${doc}.md.gz)
+endforeach()
+if(VORNELLE_PACKAGE_DOCS)
+  add_custom_target(vornelle_package_docs ALL DEPENDS ${VORNELLE_PACKAGE_DOCS})
+  install(FILES ${VORNELLE_PACKAGE_DOCS} DESTINATION ${VORNELLE_DOCDIR})
+  set(VORNELLE_MAN_DOCS
+      "The renderer's guide and the MIDI mapping are in \\fI${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/kx-vornelle/\\fR.")
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/examples/demo.mid DESTINATION ${VORNELLE_DOCDIR}/examples)
+
+# The man page follows the program's own --help, so it cannot fall out of step with the options;
+# the MIDI mapping, examples, files, exit status and the LV2 instrument come from the include.
 set(VORNELLE_MAN_PAGE ${VORNELLE_PACKAGE_DIR}/vornelle-render.1)
+set(VORNELLE_INSTALLED_LIBRARY "${CMAKE_INSTALL_PREFIX}/${VORNELLE_PRIVATE_LIBDIR}/kx vornelle.so")
+set(VORNELLE_INSTALLED_LV2_BUNDLE ${CMAKE_INSTALL_PREFIX}/${VORNELLE_LV2_INSTALL_DIR}/kx-vornelle.lv2)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/vornelle-render.h2m.in
+               ${VORNELLE_PACKAGE_DIR}/vornelle-render.h2m @ONLY)
 add_custom_command(
   OUTPUT ${VORNELLE_MAN_PAGE}.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VORNELLE_PACKAGE_DIR}
   COMMAND ${VORNELLE_HELP2MAN} --no-info --no-discard-stderr --section=1
           --version-string=${PROJECT_VERSION}
           "--name=render MIDI files through the kx vornelle synthesiser"
+          --include=${VORNELLE_PACKAGE_DIR}/vornelle-render.h2m
           --output=${VORNELLE_MAN_PAGE} $<TARGET_FILE:vornelle-render>
   COMMAND ${VORNELLE_GZIP} -9nf ${VORNELLE_MAN_PAGE}
-  DEPENDS vornelle-render
+  DEPENDS vornelle-render ${VORNELLE_PACKAGE_DIR}/vornelle-render.h2m
   COMMENT "Writing the man page of vornelle-render")
 add_custom_target(vornelle_man_page ALL DEPENDS ${VORNELLE_MAN_PAGE}.gz)
 install(FILES ${VORNELLE_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# Debian's machine-readable copyright file: the header, then the licence's own text.
+# A text as a field of Debian's machine-readable copyright file: each line indented by one
+# space, an empty line written as " .".
+function(vornelle_dep5_text out text)
+  string(STRIP "${text}" text)
+  string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" text "${text}")
+  string(REPLACE "\n" "\n " text " ${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Debian's machine-readable copyright file: the project's licence, and CLI11's, which the
+# renderer compiles in; its text is the notices file's.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE VORNELLE_LICENSE_TEXT)
 string(FIND "${VORNELLE_LICENSE_TEXT}" "Permission" VORNELLE_LICENSE_START)
 string(SUBSTRING "${VORNELLE_LICENSE_TEXT}" ${VORNELLE_LICENSE_START} -1 VORNELLE_LICENSE_BODY)
-string(STRIP "${VORNELLE_LICENSE_BODY}" VORNELLE_LICENSE_BODY)
-string(REPLACE "\n\n" "\n.\n" VORNELLE_LICENSE_BODY "${VORNELLE_LICENSE_BODY}")
-string(REPLACE "\n" "\n " VORNELLE_LICENSE_BODY " ${VORNELLE_LICENSE_BODY}")
+vornelle_dep5_text(VORNELLE_LICENSE_BODY "${VORNELLE_LICENSE_BODY}")
+file(READ ${PROJECT_SOURCE_DIR}/NOTICES VORNELLE_NOTICES_TEXT)
+if(NOT VORNELLE_NOTICES_TEXT MATCHES "\nCLI11\n([^=]*)\n=+\n([^=]*)")
+  message(FATAL_ERROR "NOTICES has no CLI11 section")
+endif()
+string(REGEX REPLACE "\nBSD 3-clause licence$" "" VORNELLE_CLI11_COPYRIGHT "${CMAKE_MATCH_1}")
+string(REPLACE "\n" " " VORNELLE_CLI11_COPYRIGHT "${VORNELLE_CLI11_COPYRIGHT}")
+string(REGEX REPLACE "^Copyright \\(c\\) " "" VORNELLE_CLI11_COPYRIGHT "${VORNELLE_CLI11_COPYRIGHT}")
+vornelle_dep5_text(VORNELLE_BSD3_BODY "${CMAKE_MATCH_2}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${VORNELLE_PACKAGE_DIR}/copyright @ONLY)
 install(FILES ${VORNELLE_PACKAGE_DIR}/copyright DESTINATION ${VORNELLE_DOCDIR})
 
@@ -51,6 +95,10 @@ foreach(arch x86 x64)
   list(APPEND VORNELLE_WINDOWS_READMES ${VORNELLE_PACKAGE_DIR}/README-windows-${arch}.txt)
 endforeach()
 add_custom_target(vornelle_windows_readme_txt ALL DEPENDS ${VORNELLE_WINDOWS_READMES})
+
+# README of the LV2 tarball, which goes to systems other than Debian.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/lv2-readme.txt.in ${VORNELLE_PACKAGE_DIR}/README-lv2.txt
+               @ONLY)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kx-vornelle)

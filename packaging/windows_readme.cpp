@@ -1,5 +1,5 @@
-// Writes README.txt of a Windows archive: what the DLL is, how to install it, the parameters
-// (names, ranges and defaults from the machine's own table) and the licence.
+// Writes README.txt of a Windows archive: what the DLL is and needs, how to install, remove and
+// check it, the parameters (names, ranges and defaults from the machine's own table), the licence.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -27,11 +27,14 @@ struct Build {
   const char* arch;   // as in the archive's name
   const char* width;  // the DLL's word size
   const char* hosts;  // which builds of the host load it
+  const char* cpu;    // the oldest processors it runs on
 };
 
 constexpr Build kBuilds[] = {
-    {"x86", "32-bit", "the one the host's classic 32-bit builds load"},
-    {"x64", "64-bit", "for 64-bit builds of the host that load 64-bit machines"},
+    {"x86", "32-bit", "the one the host's classic 32-bit builds load",
+     "a processor with SSE2 (Pentium 4, Athlon 64 or later)"},
+    {"x64", "64-bit", "for 64-bit builds of the host that load 64-bit machines",
+     "any x86-64 processor (all have SSE2)"},
 };
 
 std::string Range(const ParameterSpec& p) {
@@ -57,18 +60,49 @@ void Write(std::FILE* f, const Build& build) {
                "\n"
                "This archive holds the %s DLL,\n%s.\n"
                "\n"
+               "WHAT IT NEEDS\n"
+               "\n"
+               "Windows Vista or later (the DLL calls GetTickCount64, which Windows XP lacks)\n"
+               "and %s. Where the processor has AVX2 the DLL\n"
+               "renders with it, and the sound is the same.\n"
+               "\n"
+               "WHICH DLL\n"
+               "\n"
+               "A host loads only machines of its own word size: a 32-bit build of the host\n"
+               "needs the x86 archive's DLL, a 64-bit build the x64 one. While the host runs,\n"
+               "Task Manager marks a 32-bit program \"(32 bit)\" (Windows 10 and 11) or \"*32\"\n"
+               "(Windows 7 and Vista); a program installed under \"Program Files (x86)\" is a\n"
+               "32-bit build.\n"
+               "\n"
                "INSTALL\n"
                "\n"
                "Copy \"kx vornelle.dll\" into the host's folder for generator machines and\n"
                "start the host: \"kx vornelle\" is listed among the generators. Nothing else\n"
-               "goes with it; the DLL needs only what every Windows has.\n"
+               "goes with it.\n"
+               "\n"
+               "UNINSTALL\n"
+               "\n"
+               "Close the host, then delete \"kx vornelle.dll\" from that folder. The DLL\n"
+               "writes no files and no registry keys, so nothing else is left behind.\n"
+               "\n"
+               "CHECKING THE DOWNLOAD\n"
+               "\n"
+               "SHA256SUMS, published beside the archives, holds each file's SHA-256 sum.\n"
+               "Compare the archive's sum with its line there:\n"
+               "\n"
+               "  Command Prompt:  certutil -hashfile kx-vornelle-%s-windows-%s.zip SHA256\n"
+               "  PowerShell:      Get-FileHash kx-vornelle-%s-windows-%s.zip\n"
+               "  Linux or macOS:  sha256sum -c --ignore-missing SHA256SUMS\n"
+               "\n"
+               "(certutil prints the sum in lower case, Get-FileHash in upper case.)\n"
                "\n"
                "PARAMETERS\n"
                "\n"
                "Global parameters shape the sound of all 16 voices; track parameters play one\n"
                "voice per track.\n"
                "\n",
-               VORNELLE_VERSION, build.width, build.arch, build.width, build.hosts);
+               VORNELLE_VERSION, build.width, build.arch, build.width, build.hosts, build.cpu,
+               VORNELLE_VERSION, build.arch, VORNELLE_VERSION, build.arch);
 
   const std::string heads[] = {"Parameter", "Range", "Default", "What it does"};
   size_t widths[3] = {heads[0].size(), heads[1].size(), heads[2].size()};
@@ -95,8 +129,11 @@ void Write(std::FILE* f, const Build& build) {
       "\n"
       "LICENCE\n"
       "\n"
-      "MIT licence: see LICENSE, which goes with every copy.\n"
-      "Copyright (c) 2026 the kx vornelle developers.\n",
+      "MIT licence: see LICENSE.txt, which goes with every copy.\n"
+      "Copyright (c) 2026 the kx vornelle developers.\n"
+      "\n"
+      "The DLL holds the mingw-w64 runtime, its winpthreads library and GCC's runtime\n"
+      "libraries; NOTICES.txt holds their licences.\n",
       f);
 }
 

@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
 # Writes the release files into dist/: the Windows archives (32- and 64-bit DLL), the Debian
-# package, the LV2 bundle for other distributions, and SHA256SUMS over them.
+# package, the LV2 bundle for other distributions, the web page's archive where the tree can
+# build it, the source archive, the release notes and the third-party notices, and SHA256SUMS
+# over them.
 #   scripts/dist.sh             every file or a failure naming what is missing
 #   scripts/dist.sh --partial   what this machine can build; each file left out gets a SKIP line
-# SOURCE_DATE_EPOCH (default: the last commit's time) dates the changelog and the archives' files.
+#   scripts/dist.sh --linux     the Debian package and the LV2 tarball alone (also from a copy of
+#                               the tree without its git history)
+# SOURCE_DATE_EPOCH (default: the last commit's time) dates the changelog, the man page and every
+# file in the archives, so that a tree built in two folders gives the same files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VORNELLE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 partial=0
-case "${1:-}" in
-  "") ;;
-  --partial) partial=1 ;;
-  *)
-    echo "usage: $0 [--partial]" >&2
-    exit 2
-    ;;
-esac
+linux_only=0
+for option in "$@"; do
+  case "$option" in
+    --partial) partial=1 ;;
+    --linux) linux_only=1 ;;
+    *)
+      echo "usage: $0 [--partial] [--linux]" >&2
+      exit 2
+      ;;
+  esac
+done
 
 # A file that cannot be built: a failure, or with --partial a SKIP line saying why.
 missing() {
@@ -41,7 +49,7 @@ have_preset() {
 }
 
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
-export TZ=UTC
+export TZ=UTC LC_ALL=C.UTF-8
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -56,8 +64,28 @@ step() {
   fi
 }
 
-step "building the release tree under /usr (build/dist)" \
-  sh -c 'cmake --preset dist && cmake --build --preset dist -j "$1"' sh "$jobs"
+# touch_tree DIR: every file and folder below DIR dated SOURCE_DATE_EPOCH.
+touch_tree() {
+  find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+}
+
+# Debian's build flags for every Linux binary of the release, as a Debian package build gets
+# them: the stack protector, _FORTIFY_SOURCE, RELRO with BIND_NOW, PIE, and the source folder
+# mapped to "." in anything the compiler writes down. The release build type's optimisation
+# follows them and wins; the project's own flags (-ffp-contract=off and the rest) still hold, so
+# the engine computes what it computed before. CMake reads no CPPFLAGS: the preprocessor's flags
+# go into both compilers' flags. Passed on the command line, they also replace a cached value.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+linux_flags=(
+  "-DCMAKE_C_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"
+  "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+  "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+  "-DCMAKE_SHARED_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+  "-DCMAKE_MODULE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+)
+step "building the release tree under /usr with Debian's build flags (build/dist)" \
+  sh -c 'jobs=$1; shift; cmake --preset dist "$@" && cmake --build --preset dist -j "$jobs"' \
+  sh "$jobs" "${linux_flags[@]}"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/dist/CMakeCache.txt)
 deb_arch=$(dpkg --print-architecture)
 machine=$(uname -m)
@@ -67,8 +95,13 @@ rm -rf "$out"
 mkdir -p "$out"
 written=()
 
-# windows_zip ARCH PRESET TOOL_PREFIX: the DLL of the preset's build, stripped, with its README
-# and the licence. Text files get Windows line ends.
+# windows_text SOURCE TARGET: a text file for Windows users, with Windows line ends.
+windows_text() {
+  sed 's/\r*$/\r/' "$1" >"$2"
+}
+
+# windows_zip ARCH PRESET TOOL_PREFIX: the DLL of the preset's build, stripped, with its README,
+# the licence and the notices.
 windows_zip() {
   local arch=$1 preset=$2 prefix=$3
   local name="kx-vornelle-$version-windows-$arch.zip"
@@ -93,15 +126,18 @@ windows_zip() {
   else
     cp "$dll" "$stage/kx vornelle.dll"
   fi
-  cp "build/dist/package/README-windows-$arch.txt" "$stage/README.txt"
-  cp LICENSE "$stage/LICENSE"
-  touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
-  (cd "$stage" && zip -q -X "$out/$name" "kx vornelle.dll" && zip -q -X -l "$out/$name" README.txt LICENSE)
+  windows_text "build/dist/package/README-windows-$arch.txt" "$stage/README.txt"
+  windows_text LICENSE "$stage/LICENSE.txt"
+  windows_text NOTICES "$stage/NOTICES.txt"
+  touch_tree "$stage"
+  (cd "$stage" && zip -q -X "$out/$name" "kx vornelle.dll" README.txt LICENSE.txt NOTICES.txt)
   written+=("$name")
 }
 
-windows_zip x86 windows i686-w64-mingw32
-windows_zip x64 windows64 x86_64-w64-mingw32
+if [ "$linux_only" -eq 0 ]; then
+  windows_zip x86 windows i686-w64-mingw32
+  windows_zip x64 windows64 x86_64-w64-mingw32
+fi
 
 # The Debian package, its dependencies computed from the binaries by dpkg-shlibdeps.
 step "making the Debian package (CPack)" sh -c 'cd build/dist && cpack -G DEB'
@@ -109,14 +145,46 @@ deb="kx-vornelle_${version}_${deb_arch}.deb"
 cp "build/dist/cpack/$deb" "$out/"
 written+=("$deb")
 
-# The LV2 bundle alone, stripped as in the package, with the licence inside it.
+# The LV2 bundle alone, stripped as in the package, with its README, the licence and the notices.
 step "packing the LV2 bundle" env DESTDIR="$work/root" cmake --install build/dist --strip
 bundle="$work/root/usr/lib/lv2/kx-vornelle.lv2"
-cp LICENSE "$bundle/LICENSE"
+cp build/dist/package/README-lv2.txt "$bundle/README"
+cp LICENSE NOTICES "$bundle/"
 tarball="kx-vornelle-$version-lv2-linux-$machine.tar.gz"
 tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
-  -C "$(dirname "$bundle")" -cf - kx-vornelle.lv2 | gzip -9n >"$out/$tarball"
+  --clamp-mtime -C "$(dirname "$bundle")" -cf - kx-vornelle.lv2 | gzip -9n >"$out/$tarball"
 written+=("$tarball")
+
+if [ "$linux_only" -eq 0 ]; then
+  # The web page as a static site, where the tree has its archive script: the WebAssembly
+  # module needs emscripten; node, npm and the browser serve only the page's tests.
+  if [ -e web/make_site_zip.sh ]; then
+    site_zip="kx-vornelle-$version-web.zip"
+    if command -v emcc >/dev/null; then
+      step "building the web page (build/web)" \
+        sh -c 'cmake --preset web && cmake --build --preset web --target vornelle_site -j "$1"' \
+        sh "$jobs"
+      step "packing the web page" bash web/make_site_zip.sh build/web/site "$out/$site_zip"
+      written+=("$site_zip")
+    else
+      missing "$site_zip: no emscripten (Debian: emscripten)"
+    fi
+  fi
+
+  # The source of the commit the files are built from.
+  source_archive="kx-vornelle-$version.tar.gz"
+  if git rev-parse --verify -q HEAD >/dev/null; then
+    if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+      echo "note: the source archive holds the last commit, without the tree's uncommitted changes"
+    fi
+    git archive --format=tar --prefix="kx-vornelle-$version/" HEAD | gzip -9n >"$out/$source_archive"
+    written+=("$source_archive")
+  else
+    missing "$source_archive: not a git checkout"
+  fi
+  cp NEWS.md NOTICES "$out/"
+  written+=(NEWS.md NOTICES)
+fi
 
 (cd "$out" && sha256sum -- "${written[@]}" >SHA256SUMS)
 for name in "${written[@]}" SHA256SUMS; do echo "dist/$name"; done
