@@ -152,7 +152,7 @@ cp build/dist/package/README-lv2.txt "$bundle/README"
 cp LICENSE NOTICES "$bundle/"
 tarball="kx-vornelle-$version-lv2-linux-$machine.tar.gz"
 tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
-  --clamp-mtime -C "$(dirname "$bundle")" -cf - kx-vornelle.lv2 | gzip -9n >"$out/$tarball"
+  -C "$(dirname "$bundle")" -cf - kx-vornelle.lv2 | gzip -9n >"$out/$tarball"
 written+=("$tarball")
 
 if [ "$linux_only" -eq 0 ]; then

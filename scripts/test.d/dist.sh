@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The release files as a user gets them: writes dist/ (scripts/dist.sh --partial), then checks
-# the Windows archives' contents and DLLs, the Debian package with lintian and from an unpacked
-# root, the LV2 tarball's contents and dependencies, and the checksums.
+# the Windows archives' contents and DLLs, the Debian package with lintian at every level and
+# from an unpacked root, the LV2 tarball's contents, version and dependencies, the notices in
+# each file, that no binary holds the build's folder, that the Linux files built from a copy of
+# the tree in another folder are the same bytes, the source archive, the release notes and the
+# checksums.
 #   scripts/test.d/dist.sh LINUX_BUILD_DIR   (default build/release: the renderer the package's
 #                                             own is held to)
 set -uo pipefail
@@ -26,6 +29,58 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The release is built here; its binaries must not name this folder (nor the copy's, below).
+tree=$PWD
+
+# no_build_path WHAT FOLDER FILE...: none of the files holds the folder's path.
+no_build_path() {
+  local what=$1 folder=$2 holders=""
+  shift 2
+  local f
+  for f in "$@"; do
+    grep -q -a -F "$folder" "$f" && holders+=" ${f##*/}"
+  done
+  if [ -z "$holders" ]; then
+    pass "$what: no binary holds the build folder $folder"
+  else
+    fail "$what: the build folder $folder is in:$holders"
+  fi
+}
+
+# same_text FILE REFERENCE: FILE is the repository's REFERENCE, maybe with Windows line ends.
+same_text() {
+  tr -d '\r' <"$1" | cmp -s - "$2"
+}
+
+# The third-party code the release files carry, each a section of NOTICES with its licence.
+notice_sections=("mingw-w64 runtime" "winpthreads (part of mingw-w64)"
+  "GCC runtime libraries (libgcc, libstdc++)" "CLI11")
+missing_sections=""
+for section in "${notice_sections[@]}"; do
+  grep -qxF "$section" NOTICES || missing_sections+=" '$section'"
+done
+if [ -z "$missing_sections" ]; then
+  pass "NOTICES: a section for each of the ${#notice_sections[@]} third-party parts"
+else
+  fail "NOTICES has no section for:$missing_sections"
+fi
+
+# What the DLLs import from KERNEL32, each there since Windows Vista, the oldest Windows that
+# README.txt names (GetTickCount64 is the newest of them). A new import must be checked against
+# that claim before it joins this list.
+vista_kernel32=" AddVectoredExceptionHandler CloseHandle CreateEventA CreateSemaphoreA
+  DeleteCriticalSection DuplicateHandle EnterCriticalSection FreeLibrary GetCurrentProcess
+  GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetHandleInformation GetLastError
+  GetModuleHandleA GetModuleHandleW GetProcAddress GetProcessAffinityMask GetSystemTimeAsFileTime
+  GetThreadContext GetThreadPriority GetTickCount64 InitializeCriticalSection IsDBCSLeadByteEx
+  IsDebuggerPresent LeaveCriticalSection LoadLibraryA MultiByteToWideChar OpenProcess
+  OutputDebugStringA RaiseException ReleaseSemaphore RemoveVectoredExceptionHandler ResetEvent
+  ResumeThread RtlCaptureContext RtlLookupFunctionEntry RtlUnwindEx RtlVirtualUnwind SetEvent
+  SetLastError SetProcessAffinityMask SetThreadContext SetThreadPriority Sleep SuspendThread
+  TlsAlloc TlsGetValue TlsSetValue TryEnterCriticalSection VirtualProtect VirtualQuery
+  WaitForMultipleObjects WaitForSingleObject WideCharToMultiByte __C_specific_handler "
+vista_kernel32=$(tr -s ' \n' '  ' <<<"$vista_kernel32")
+
 # The shared objects a plug-in for any distribution may need: the C and C++ runtimes.
 runtime_libraries=" libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1 ld-linux-x86-64.so.2 "
 
@@ -37,8 +92,8 @@ check_zip() {
   [ -e "$zip" ] || return 0
   local listing
   listing=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' '|')
-  if [ "$listing" = "LICENSE|README.txt|kx vornelle.dll|" ]; then
-    pass "$arch zip: exactly kx vornelle.dll, README.txt and LICENSE"
+  if [ "$listing" = "LICENSE.txt|NOTICES.txt|README.txt|kx vornelle.dll|" ]; then
+    pass "$arch zip: exactly kx vornelle.dll, README.txt, LICENSE.txt and NOTICES.txt"
   else
     fail "$arch zip lists '$listing'"
   fi
@@ -61,34 +116,71 @@ check_zip() {
   else
     fail "$arch zip: the DLL is not $built"
   fi
-  if tr -d '\r' <"$dir/LICENSE" | cmp -s - LICENSE && grep -q $'\r$' "$dir/README.txt"; then
-    pass "$arch zip: LICENSE and README.txt with Windows line ends"
+  local headers
+  headers=$("$prefix-objdump" -p "$dll")
+  if grep -qw DYNAMIC_BASE <<<"$headers" && grep -qw NX_COMPAT <<<"$headers"; then
+    pass "$arch zip: the DLL keeps ASLR (DYNAMIC_BASE) and NX (NX_COMPAT)"
   else
-    fail "$arch zip: LICENSE differs from the repository's or the text files keep Unix line ends"
+    fail "$arch zip: the DLL lost DYNAMIC_BASE or NX_COMPAT"
   fi
+  local newer="" name
+  for name in $(awk '/DLL Name:/ {dll = tolower($3); next}
+      dll == "kernel32.dll" && /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ {print $3}' <<<"$headers"); do
+    [[ "$vista_kernel32" == *" $name "* ]] || newer+=" $name"
+  done
+  if [ -n "$newer" ]; then
+    fail "$arch zip: the DLL imports KERNEL32 functions not known to be in Windows Vista:$newer"
+  elif ! grep -q 'Windows Vista or later' "$dir/README.txt" || ! grep -q 'SSE2' "$dir/README.txt"; then
+    fail "$arch zip: README.txt does not name Windows Vista and SSE2, what the DLL needs"
+  else
+    pass "$arch zip: the DLL calls only what Windows Vista has, as README.txt says"
+  fi
+  local crlf=1 text
+  for text in LICENSE NOTICES; do
+    same_text "$dir/$text.txt" "$text" || fail "$arch zip: $text.txt is not the repository's $text"
+    grep -q $'\r$' "$dir/$text.txt" || crlf=0
+  done
+  grep -q $'\r$' "$dir/README.txt" || crlf=0
+  if [ "$crlf" -eq 1 ]; then
+    pass "$arch zip: README.txt, LICENSE.txt and NOTICES.txt with Windows line ends"
+  else
+    fail "$arch zip: a text file keeps Unix line ends"
+  fi
+  no_build_path "$arch zip" "$tree" "$dll"
 }
 
 check_zip x86 windows i686-w64-mingw32 pei-i386
 check_zip x64 windows64 x86_64-w64-mingw32 pei-x86-64
 
 deb="dist/kx-vornelle_${version}_$(dpkg --print-architecture).deb"
-# Tags of every level are shown; only errors fail.
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1
+# Every level: errors, warnings, information and pedantic tags; any tag is a failure.
+lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" 2>&1
 lintian_status=$?
 lintian_out=$(grep -v 'running with root privileges' "$work/lintian.log")
-[ -n "$lintian_out" ] && echo "$lintian_out"
-if [ "$lintian_status" -eq 0 ] && ! grep -q '^E:' <<<"$lintian_out"; then
-  pass "deb: lintian reports no errors ($(grep -c '^W:' <<<"$lintian_out") warnings)"
+if [ "$lintian_status" -eq 0 ] && [ -z "$lintian_out" ]; then
+  pass "deb: lintian --display-info --pedantic reports nothing"
 else
-  fail "deb: lintian reports errors"
+  echo "$lintian_out"
+  fail "deb: lintian reports $(grep -c '^[EWIP]:' <<<"$lintian_out") tags"
 fi
 
 contents=$(dpkg-deb -c "$deb" | sed 's/^.* \.\//\//')
-for path in /usr/bin/vornelle-render "/usr/lib/$multiarch/kx-vornelle/kx vornelle.so" \
-  /usr/lib/lv2/kx-vornelle.lv2/manifest.ttl /usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so \
-  /usr/share/man/man1/vornelle-render.1.gz /usr/share/doc/kx-vornelle/copyright; do
-  grep -qxF "$path" <<<"$contents" || fail "deb: no $path"
+docdir=/usr/share/doc/kx-vornelle
+expected_paths=(/usr/bin/vornelle-render "/usr/lib/$multiarch/kx-vornelle/kx vornelle.so"
+  /usr/lib/lv2/kx-vornelle.lv2/manifest.ttl /usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so
+  /usr/share/man/man1/vornelle-render.1.gz $docdir/copyright $docdir/examples/demo.mid)
+for doc in renderer midi; do
+  [ -e "docs/$doc.md" ] && expected_paths+=("$docdir/$doc.md.gz")
 done
+absent_paths=""
+for path in "${expected_paths[@]}"; do
+  grep -qxF "$path" <<<"$contents" || absent_paths+=" $path"
+done
+if [ -z "$absent_paths" ]; then
+  pass "deb: holds all ${#expected_paths[@]} files users look for (renderer, library, bundle, man page, docs, demo)"
+else
+  fail "deb: no$absent_paths"
+fi
 depends=$(dpkg-deb -f "$deb" Depends)
 if grep -q 'libc6 (>=' <<<"$depends" && grep -q 'libsndfile1' <<<"$depends"; then
   pass "deb: depends on $depends"
@@ -98,6 +190,40 @@ fi
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+# CLI11, compiled into the renderer, with its licence text as NOTICES has it.
+# Compared line for line, without the blank lines (" ." in the copyright file).
+cli11_text=$(awk '$0 == "CLI11" {found = 1} body && /^=+$/ {exit}
+  found && /^Redistribution/ {body = 1} body && NF' NOTICES)
+bsd3_text=$(awk '/^License: BSD-3-clause$/ {body = 1; next} body && !/^ / {body = 0}
+  body && $0 != " ." {print substr($0, 2)}' "$root$docdir/copyright")
+if [ -n "$cli11_text" ] && [ "$cli11_text" = "$bsd3_text" ] &&
+  grep -q '^Files: usr/bin/vornelle-render' "$root$docdir/copyright"; then
+  pass "deb: the copyright file carries CLI11's licence for the renderer"
+else
+  fail "deb: the copyright file lacks CLI11's licence text from NOTICES"
+fi
+elf_files=("$root/usr/bin/vornelle-render" "$root/usr/lib/$multiarch/kx-vornelle/kx vornelle.so"
+  "$root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so")
+no_build_path "deb" "$tree" "${elf_files[@]}"
+# lintian checks RELRO, BIND_NOW, PIE, _FORTIFY_SOURCE and the .comment sections; the stack
+# protector it leaves to this.
+renderer_symbols=$(readelf --dyn-syms -W "$root/usr/bin/vornelle-render")
+if grep -q ' __stack_chk_fail@' <<<"$renderer_symbols"; then
+  pass "deb: the renderer is built with the stack protector"
+else
+  fail "deb: the renderer calls no __stack_chk_fail: built without -fstack-protector-strong"
+fi
+# A renderer away from its library names where it looked and loads nothing else.
+mkdir -p "$work/moved"
+cp "$root/usr/bin/vornelle-render" "$work/moved/"
+moved_out=$(LD_DEBUG=files "$work/moved/vornelle-render" examples/demo.mid -o "$work/moved.wav" 2>&1)
+moved_status=$?
+if [ "$moved_status" -eq 1 ] && grep -q '^vornelle-render: no machine library at ' <<<"$moved_out" &&
+  ! grep -q 'kx vornelle.so.*dynamically loaded' <<<"$moved_out"; then
+  pass "moved renderer: says there is no machine library and loads none"
+else
+  fail "moved renderer: exit $moved_status, $(grep -v '^ *[0-9]*:' <<<"$moved_out" | head -2)"
+fi
 demo_args=(examples/demo.mid --waveform 9 --strength 56 --lowpass 48 --shape 40)
 if LD_DEBUG=files "$root/usr/bin/vornelle-render" "${demo_args[@]}" -o "$work/package.wav" \
   >"$work/render.log" 2>&1; then
@@ -137,18 +263,46 @@ if [ -z "$absent" ] && grep -q "^.TH .*vornelle-render $version" <<<"$man_text";
 else
   fail "man page: missing${absent:- the version $version}"
 fi
+absent=""
+for section in "MIDI MAPPING" EXAMPLES FILES "EXIT STATUS" "SEE ALSO"; do
+  grep -qx "\.SH \"*$section\"*" <<<"$man_text" || absent+=" '$section'"
+done
+for text in urn:kx:vornelle /usr/lib/lv2/kx-vornelle.lv2 "/usr/lib/$multiarch/kx-vornelle/kx vornelle.so" \
+  "Controllers 70 to 75" "Channel 10"; do
+  grep -qF -- "$text" <<<"$man_text" || absent+=" '$text'"
+done
+if [ -z "$absent" ]; then
+  pass "man page: the MIDI mapping, examples, files, exit status and the LV2 instrument"
+else
+  fail "man page: no$absent"
+fi
 
 tarball="dist/kx-vornelle-$version-lv2-linux-$(uname -m).tar.gz"
 tar_listing=$(tar -tzf "$tarball" | LC_ALL=C sort)
-expected=$( (cd "$root/usr/lib/lv2" && find kx-vornelle.lv2 -type f && echo kx-vornelle.lv2/LICENSE &&
-  echo kx-vornelle.lv2/) | LC_ALL=C sort)
+expected=$( (cd "$root/usr/lib/lv2" && find kx-vornelle.lv2 -type f &&
+  printf 'kx-vornelle.lv2/%s\n' LICENSE NOTICES README "") | LC_ALL=C sort)
 if [ "$tar_listing" = "$expected" ]; then
-  pass "lv2 tarball: the package's bundle and LICENSE, nothing else"
+  pass "lv2 tarball: the package's bundle, README, LICENSE and NOTICES, nothing else"
 else
   fail "lv2 tarball lists: $(tr '\n' ' ' <<<"$tar_listing")"
 fi
 mkdir -p "$work/lv2"
 tar -xzf "$tarball" -C "$work/lv2"
+unpacked="$work/lv2/kx-vornelle.lv2"
+if cmp -s "$unpacked/NOTICES" NOTICES && cmp -s "$unpacked/LICENSE" LICENSE &&
+  grep -q "^kx vornelle $version, " "$unpacked/README" && grep -q 'rm -rf ~/.lv2/kx-vornelle.lv2' "$unpacked/README"; then
+  pass "lv2 tarball: NOTICES and LICENSE as in the tree, a README of version $version that says how to remove an older bundle"
+else
+  fail "lv2 tarball: NOTICES or LICENSE differ from the tree's, or README lacks the version or the removal"
+fi
+# LV2 takes minor version 0 as experimental and an odd one as a development build.
+lv2_minor=$(sed -n 's/^\s*lv2:minorVersion \([0-9]*\) ;$/\1/p' "$unpacked/kx-vornelle.ttl")
+if [[ "$lv2_minor" =~ ^[0-9]+$ ]] && [ "$lv2_minor" -gt 0 ] && [ $((lv2_minor % 2)) -eq 0 ]; then
+  pass "lv2 tarball: lv2:minorVersion $lv2_minor, even and non-zero (a release to hosts)"
+else
+  fail "lv2 tarball: lv2:minorVersion '$lv2_minor' is not even and non-zero"
+fi
+no_build_path "lv2 tarball" "$tree" "$unpacked/kx-vornelle.so"
 needed=$(readelf -d "$work/lv2/kx-vornelle.lv2/kx-vornelle.so" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 outside=""
 for lib in $needed; do
@@ -170,6 +324,62 @@ if LV2_PATH="$work/lv2" lv2info urn:kx:vornelle >/dev/null 2>&1; then
   pass "lv2 tarball: lv2info reads the unpacked bundle"
 else
   fail "lv2 tarball: lv2info does not find urn:kx:vornelle in it"
+fi
+
+# The same Linux files from a copy of the tree in a folder of another name and depth, without
+# its git history, at the same SOURCE_DATE_EPOCH. (help2man runs the program through the shell,
+# so the folder's name has no spaces.)
+copy="$work/another-folder/kx"
+mkdir -p "$copy"
+git ls-files -z --cached --others --exclude-standard |
+  tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -xf - -C "$copy"
+if (cd "$copy" && scripts/dist.sh --linux) >"$work/copy.log" 2>&1; then
+  mkdir -p "$work/copy-root"
+  dpkg-deb -x "$copy/dist/$(basename "$deb")" "$work/copy-root"
+  differing=""
+  for name in "$(basename "$deb")" "$(basename "$tarball")"; do
+    cmp -s "dist/$name" "$copy/dist/$name" || differing+=" $name"
+  done
+  if [ -z "$differing" ]; then
+    pass "two folders: the package and the LV2 tarball built in $copy are the same bytes"
+  else
+    fail "two folders: built in $copy,$differing differ"
+    diff -r "$root" "$work/copy-root" | head -5
+  fi
+  no_build_path "two folders: the copy's deb" "$copy" "$work/copy-root/usr/bin/vornelle-render" \
+    "$work/copy-root/usr/lib/$multiarch/kx-vornelle/kx vornelle.so" \
+    "$work/copy-root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so"
+else
+  fail "two folders: scripts/dist.sh --linux fails in $copy"
+  tail -5 "$work/copy.log"
+fi
+
+# The source archive is the commit: every file git holds there, under one top folder.
+source_archive="dist/kx-vornelle-$version.tar.gz"
+if [ -e "$source_archive" ]; then
+  archived=$(tar -tzf "$source_archive" | grep -v '/$' | LC_ALL=C sort)
+  committed=$(git ls-tree -r --name-only HEAD | sed "s|^|kx-vornelle-$version/|" | LC_ALL=C sort)
+  if [ "$archived" = "$committed" ]; then
+    pass "source archive: the $(wc -l <<<"$committed") files of commit $(git rev-parse --short HEAD)"
+  else
+    fail "source archive: not the files of HEAD ($(diff <(echo "$archived") <(echo "$committed") | head -3 | tr '\n' ' '))"
+  fi
+else
+  fail "no $source_archive"
+fi
+
+# One entry per version, the newest first, and this version's entry at the top.
+news_versions=$(sed -n 's/^## \([0-9][0-9.]*\)$/\1/p' dist/NEWS.md)
+if [ "$(head -n 1 <<<"$news_versions")" = "$version" ] &&
+  [ "$news_versions" = "$(sort -rVu <<<"$news_versions")" ]; then
+  pass "NEWS.md: entries for $(tr '\n' ' ' <<<"$news_versions")newest first, $version at the top"
+else
+  fail "NEWS.md: its versions ($(tr '\n' ' ' <<<"$news_versions")) are not one per version, newest ($version) first"
+fi
+if cmp -s dist/NOTICES NOTICES; then
+  pass "dist/NOTICES is the tree's"
+else
+  fail "dist/NOTICES differs from the tree's"
 fi
 
 listed=$(awk '{print $2}' dist/SHA256SUMS | LC_ALL=C sort)
