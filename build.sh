@@ -2,7 +2,7 @@
 # Builds kx vornelle and runs its demo, its tests or its release.
 #   ./build.sh demo   install and build only the renderer and the machine library, render the demo
 #   ./build.sh test   install and build everything and run every test (log: build/test.log)
-#   ./build.sh dist   install and build everything and write the release files into dist/
+#   ./build.sh dist   install what the release files need, build them into dist/ and check them
 #   ./build.sh web    install what the web page needs, build it and serve it on 127.0.0.1:8000
 #   ./build.sh NAME   the full set-up, then scripts/NAME.sh (a further command)
 set -euo pipefail
@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 source scripts/packages.sh
 source scripts/phases.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VORNELLE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 command=${1:-demo}
 
 # A further command is a program of its own in scripts/ (the sourced helpers are not
@@ -31,6 +31,11 @@ if [ "$command" = demo ]; then
   export VORNELLE_SETUP=demo
   need_packages cmake g++ make
   source scripts/setup.d/renderer.sh
+elif [ "$command" = dist ]; then
+  export VORNELLE_SETUP=dist
+  need_packages cmake g++ make binutils
+  source scripts/setup.d/renderer.sh
+  source scripts/setup.d/dist.sh
 elif [ "$command" = web ]; then
   need_packages cmake g++ make
   source scripts/setup.d/web.sh
@@ -92,7 +97,15 @@ case "$command" in
     echo "all tests passed"
     ;;
   dist)
-    ./scripts/dist.sh
+    # Every release file, then the same checks as the test command's release phase; the demo's
+    # build, without Debian's flags, is the renderer the package's is held to sample for sample.
+    phase_log build/dist.log
+    echo "full log: build/dist.log"
+    run_phase "building the reference renderer and machine library (build/demo)" -- \
+      sh -c 'cmake --preset demo && cmake --build --preset demo -j "$1"' sh "$jobs"
+    run_phase "release files in dist/, and their checks" -- \
+      env VORNELLE_DIST_ALL=1 bash scripts/test.d/dist.sh build/demo
+    echo "the release files are in dist/"
     ;;
   *)
     exec "./scripts/$command.sh"

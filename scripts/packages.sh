@@ -1,6 +1,7 @@
 # need_packages PKG...: installs the Debian packages that are missing when run as root;
 # otherwise names them and stops. Waits for another apt or dpkg run to finish rather than failing.
-# need_test_packages PKG...: the same for packages only the tests use, which the demo skips.
+# need_test_packages PKG...: the same for packages only the tests use, which the demo and the
+# release command skip.
 # package_installed PKG: whether dpkg has the package installed (no pipe, so safe under pipefail).
 package_installed() {
   [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
@@ -29,5 +30,8 @@ need_packages() {
 }
 
 need_test_packages() {
-  [ "${VORNELLE_SETUP:-}" = demo ] || need_packages "$@"
+  case "${VORNELLE_SETUP:-}" in
+    demo | dist) ;;
+    *) need_packages "$@" ;;
+  esac
 }

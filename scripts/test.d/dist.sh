@@ -20,8 +20,12 @@ fail() {
 
 # The same date as scripts/dist.sh's, so that a DLL stripped here matches one stripped there.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
-if ! scripts/dist.sh --partial; then
-  echo "FAIL scripts/dist.sh --partial"
+# The test command takes what this machine can build; ./build.sh dist (VORNELLE_DIST_ALL=1)
+# every file or a failure.
+dist_options=(--partial)
+[ "${VORNELLE_DIST_ALL:-}" = 1 ] && dist_options=()
+if ! scripts/dist.sh "${dist_options[@]}"; then
+  echo "FAIL scripts/dist.sh ${dist_options[*]}"
   exit 1
 fi
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/dist/CMakeCache.txt)
