@@ -1,6 +1,7 @@
 # The release files and their checks: help2man for the renderer's man page, dpkg-dev for the
-# package's dependencies and Debian's build flags, zip; unzip and lintian check them.
-need_packages help2man dpkg-dev zip unzip lintian
+# package's dependencies and Debian's build flags, zip, git for the commit's time and the source
+# archive; unzip and lintian check them.
+need_packages help2man dpkg-dev zip git unzip lintian
 # ./build.sh dist alone sets up only what the release files need beyond the renderer's
 # libraries: the LV2 headers, the two mingw-w64 cross compilers, lv2info for the checks, and
 # emscripten where the tree archives the web page (not node's packages, the browser, Wine, JACK
