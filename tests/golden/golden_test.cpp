@@ -11,6 +11,7 @@
 #include "dsp/render_block.h"
 #include "dsp/wavetable.h"
 #include "exports/exports.h"
+#include "golden_check.h"
 #include "golden_record.h"
 #include "live_runs.h"
 #include "machine/machine.h"
@@ -21,51 +22,6 @@
 #include "support/machine_fixture.h"
 
 namespace {
-
-std::string DataFile(const char* name) { return std::string(VORNELLE_GOLDEN_DIR "/") + name; }
-
-std::string Advice() {
-  return std::string("\n") + GoldenPrintAdvice() + "\n(Print mode runs " +
-         "build/release/tests/golden/golden_tests with " GOLDEN_PRINT_VARIABLE "=1.)";
-}
-
-// Writes `got` to the data file in print mode; otherwise holds it against the stored records.
-::testing::AssertionResult CheckRecords(const char* name, const char* header,
-                                        const std::vector<GoldenRecord>& got) {
-  const std::string path = DataFile(name);
-  if (GoldenPrintMode()) {
-    FILE* out = std::fopen(path.c_str(), "w");
-    if (out == nullptr) return ::testing::AssertionFailure() << "cannot write " << path;
-    std::fprintf(out, "# %s\n# run NAME COUNT FNV-1a-64 FIRST... (float bits)\n", header);
-    for (const GoldenRecord& r : got) GoldenWrite(out, &r);
-    if (std::fclose(out) != 0) return ::testing::AssertionFailure() << "cannot write " << path;
-    std::printf("wrote %s\n", path.c_str());
-    return ::testing::AssertionSuccess();
-  }
-  static GoldenRecord stored[kGoldenMaxRecords];
-  FILE* in = std::fopen(path.c_str(), "r");
-  if (in == nullptr) return ::testing::AssertionFailure() << "cannot open " << path << Advice();
-  int32_t badLine = 0;
-  const int32_t count = GoldenRead(in, stored, kGoldenMaxRecords, &badLine);
-  std::fclose(in);
-  if (count < 0) return ::testing::AssertionFailure() << path << ":" << badLine << " is no record";
-  std::string failures;
-  for (const GoldenRecord& r : got) {
-    const GoldenRecord* expected = GoldenFind(stored, count, r.name);
-    char why[256];
-    if (expected == nullptr) {
-      failures += std::string("\n") + r.name + " is not stored";
-    } else if (GoldenCompare(expected, &r, why, sizeof why) != 0) {
-      failures += std::string("\n") + why;
-    }
-  }
-  if (count != static_cast<int32_t>(got.size())) {
-    failures += "\n" + path + " holds " + std::to_string(count) + " records, the check makes " +
-                std::to_string(got.size());
-  }
-  if (failures.empty()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << name << ":" << failures << Advice();
-}
 
 // ---- Wave tables -------------------------------------------------------------------------
 
@@ -186,7 +142,7 @@ TEST(Golden, ValueTexts) {
   }
   EXPECT_TRUE(unstable.empty()) << "Lowpass and Shape texts change at rates" << unstable;
 
-  const std::string path = DataFile("value_texts.txt");
+  const std::string path = GoldenDataFile("value_texts.txt");
   if (GoldenPrintMode()) {
     std::ofstream out(path);
     out << "# ValueText(param, value) at each rate a text depends on (\"*\": every rate)\n";
@@ -196,15 +152,17 @@ TEST(Golden, ValueTexts) {
     return;
   }
   std::ifstream in(path);
-  ASSERT_TRUE(in.good()) << "cannot open " << path << Advice();
+  ASSERT_TRUE(in.good()) << "cannot open " << path << "\n" << GoldenPrintAdvice();
   std::vector<std::string> stored;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line[0] != '#') stored.push_back(line);
   }
   for (size_t i = 0; i < got.size() && i < stored.size(); ++i) {
-    ASSERT_EQ(got[i], stored[i]) << "value_texts.txt, text " << i << Advice();
+    ASSERT_EQ(got[i], stored[i]) << "value_texts.txt, text " << i << "\n" << GoldenPrintAdvice();
   }
-  EXPECT_EQ(got.size(), stored.size()) << "texts in value_texts.txt" << Advice();
+  EXPECT_EQ(got.size(), stored.size()) << "texts in value_texts.txt"
+                                       << "\n"
+                                       << GoldenPrintAdvice();
 }
 
 // ---- Render runs on every path -----------------------------------------------------------
@@ -263,8 +221,8 @@ TEST_P(GoldenRenders, EveryRunMatchesTheStoredSound) {
   // The plain path is the definition: print mode stores its output.
   const bool print = GoldenPrintMode() && c.path == RenderPath::kPlain;
   const std::string label = std::string(c.name) + " path";
-  const int32_t failures =
-      GoldenCheckRuns(&self.ops, DataFile("renders.txt").c_str(), label.c_str(), print ? 1 : 0);
+  const int32_t failures = GoldenCheckRuns(&self.ops, GoldenDataFile("renders.txt").c_str(),
+                                           label.c_str(), print ? 1 : 0);
   EXPECT_EQ(failures, 0) << "render runs on the " << label << " differ from renders.txt";
 }
 

@@ -45,5 +45,6 @@ export class GoldenRun {
   }
 }
 
-export const printAdvice = 'If the change of the sound is deliberate, store it with ' +
-  'VORNELLE_GOLDEN_PRINT=1 build/release/tests/golden/golden_tests and review the diff of tests/golden/.';
+export const printAdvice = 'The sound differs from tests/golden/. If the change is deliberate, store ' +
+  "the new sound with VORNELLE_GOLDEN_PRINT=1 ctest --preset release -R '[Gg]olden' -j1 " +
+  'and review the diff of tests/golden/*.txt before committing it.';
