@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,9 @@ struct PathCase {
   RenderPath path;
   const char* name;
 };
+
+// The path's name alone in test names and messages.
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class GoldenRenders : public ::testing::TestWithParam<PathCase> {};
 
