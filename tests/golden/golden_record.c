@@ -1,5 +1,5 @@
-/* Stored sound records: FNV-1a 64 over float bits, the first samples in the clear, and the text
-   lines that hold them. */
+/* Stored sound records: FNV-1a 64 over float bits, the first samples in the clear, a hash per
+   stretch of frames, and the text lines that hold them. */
 #include "golden_record.h"
 
 #include <inttypes.h>
@@ -9,7 +9,16 @@
 #define FNV_OFFSET UINT64_C(0xcbf29ce484222325)
 #define FNV_PRIME UINT64_C(0x100000001b3)
 
-enum { kLineSize = 64 + kGoldenNameSize + 9 * kGoldenFirstSamples };
+enum { kLineSize = 64 + kGoldenNameSize + 9 * kGoldenFirstSamples + 17 * kGoldenMaxStretches };
+
+static uint64_t HashBits(uint64_t h, uint32_t bits) {
+  int32_t b;
+  for (b = 0; b < 4; ++b) {
+    h ^= (bits >> (8 * b)) & 0xFFu;
+    h *= FNV_PRIME;
+  }
+  return h;
+}
 
 void GoldenBegin(struct GoldenRecord* record, const char* name) {
   memset(record, 0, sizeof *record);
@@ -18,25 +27,26 @@ void GoldenBegin(struct GoldenRecord* record, const char* name) {
 }
 
 void GoldenAdd(struct GoldenRecord* record, const float* samples, int32_t n) {
-  uint64_t h = record->hash;
-  int32_t i, b;
+  int32_t i;
   for (i = 0; i < n; ++i) {
+    const int64_t stretch = record->frames / kGoldenStretchFrames;
     uint32_t bits;
     memcpy(&bits, &samples[i], sizeof bits);
-    for (b = 0; b < 4; ++b) {
-      h ^= (bits >> (8 * b)) & 0xFFu;
-      h *= FNV_PRIME;
+    record->hash = HashBits(record->hash, bits);
+    if (stretch < kGoldenMaxStretches) {
+      if (stretch == record->stretchCount) record->stretch[record->stretchCount++] = FNV_OFFSET;
+      record->stretch[stretch] = HashBits(record->stretch[stretch], bits);
     }
     if (record->firstCount < kGoldenFirstSamples) record->first[record->firstCount++] = bits;
+    ++record->frames;
   }
-  record->hash = h;
-  record->frames += n;
 }
 
 void GoldenWrite(FILE* out, const struct GoldenRecord* record) {
   int32_t i;
   fprintf(out, "run %s %" PRId64 " %016" PRIx64, record->name, record->frames, record->hash);
   for (i = 0; i < record->firstCount; ++i) fprintf(out, " %08" PRIx32, record->first[i]);
+  for (i = 0; i < record->stretchCount; ++i) fprintf(out, " %016" PRIx64, record->stretch[i]);
   fprintf(out, "\n");
 }
 
@@ -56,8 +66,15 @@ static int ParseLine(char* line, struct GoldenRecord* record) {
   record->hash = strtoull(word, &end, 16);
   if (*end != '\0') return 0;
   while ((word = strtok(NULL, " \t\r\n")) != NULL) {
-    if (record->firstCount == kGoldenFirstSamples || strlen(word) != 8) return 0;
-    record->first[record->firstCount++] = (uint32_t)strtoul(word, &end, 16);
+    /* The first samples, then the stretches: told apart by their length. */
+    if (strlen(word) == 8 && record->stretchCount == 0 &&
+        record->firstCount < kGoldenFirstSamples) {
+      record->first[record->firstCount++] = (uint32_t)strtoul(word, &end, 16);
+    } else if (strlen(word) == 16 && record->stretchCount < kGoldenMaxStretches) {
+      record->stretch[record->stretchCount++] = strtoull(word, &end, 16);
+    } else {
+      return 0;
+    }
     if (*end != '\0') return 0;
   }
   return 1;
@@ -107,11 +124,25 @@ int GoldenCompare(const struct GoldenRecord* expected, const struct GoldenRecord
              expected->frames);
     return 1;
   }
-  if (expected->hash != got->hash || expected->firstCount != got->firstCount) {
+  for (i = 0; i < expected->stretchCount && i < got->stretchCount; ++i) {
+    if (expected->stretch[i] != got->stretch[i]) {
+      const int64_t from = (int64_t)i * kGoldenStretchFrames;
+      const int64_t to =
+          from + kGoldenStretchFrames < got->frames ? from + kGoldenStretchFrames : got->frames;
+      snprintf(why, whySize,
+               "%s: the first %ld samples agree; the first difference lies in samples %" PRId64
+               " to %" PRId64,
+               got->name, (long)shared, from, to - 1);
+      return 1;
+    }
+  }
+  if (expected->hash != got->hash || expected->firstCount != got->firstCount ||
+      expected->stretchCount != got->stretchCount) {
     snprintf(why, whySize,
-             "%s: the first %ld samples agree, a later one differs (hash %016" PRIx64
+             "%s: the first %" PRId64 " samples agree, a later one differs (hash %016" PRIx64
              ", stored %016" PRIx64 ")",
-             got->name, (long)shared, got->hash, expected->hash);
+             got->name, (int64_t)kGoldenMaxStretches * kGoldenStretchFrames, got->hash,
+             expected->hash);
     return 1;
   }
   return 0;
