@@ -154,9 +154,9 @@ int GoldenPrintMode(void) {
 }
 
 const char* GoldenPrintAdvice(void) {
-  /* One process at a time: the SSE2 and AVX2 checks read the file the plain path writes. */
   return "The sound differs from tests/golden/. If the change is deliberate, store the new sound "
          "with\n  " GOLDEN_PRINT_VARIABLE
-         "=1 ctest --preset release -R '[Gg]olden' -j1\n"
-         "and review the diff of tests/golden/*.txt before committing it.";
+         "=1 ctest --preset release -R '[Gg]olden'\n"
+         "then run the same without the variable, and review the diff of tests/golden/*.txt "
+         "before committing it.";
 }

@@ -222,8 +222,10 @@ TEST_P(GoldenRenders, EveryRunMatchesTheStoredSound) {
   PathMachine self{};
   self.path = c.path;
   self.ops = PathOps(self);
-  // The plain path is the definition: print mode stores its output.
-  const bool print = GoldenPrintMode() && c.path == RenderPath::kPlain;
+  // The plain path is the definition: print mode stores its output, and the other paths wait
+  // for the next run to be held against it.
+  if (GoldenPrintMode() && c.path != RenderPath::kPlain) GTEST_SKIP() << "print mode";
+  const bool print = GoldenPrintMode();
   const std::string label = std::string(c.name) + " path";
   const int32_t failures = GoldenCheckRuns(&self.ops, GoldenDataFile("renders.txt").c_str(),
                                            label.c_str(), print ? 1 : 0);

@@ -65,5 +65,5 @@ export class GoldenRun {
 }
 
 export const printAdvice = 'The sound differs from tests/golden/. If the change is deliberate, store ' +
-  "the new sound with VORNELLE_GOLDEN_PRINT=1 ctest --preset release -R '[Gg]olden' -j1 " +
-  'and review the diff of tests/golden/*.txt before committing it.';
+  "the new sound with VORNELLE_GOLDEN_PRINT=1 ctest --preset release -R '[Gg]olden', then run " +
+  'the same without the variable, and review the diff of tests/golden/*.txt before committing it.';

@@ -5,8 +5,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "golden_record.h"
 #include "host_runs.h"
 #include "scenario.h"
+
+enum { kSkipped = 77 }; /* the exit status ctest counts as a skipped test */
 
 int main(int argc, char** argv) {
   struct Library lib;
@@ -29,7 +32,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (argc == 4) {
-    rc = CheckHostRuns(&lib, argv[3], "Linux library") == 0 ? 0 : 1;
+    if (GoldenPrintMode()) {
+      printf("print mode: the engine's own check writes %s; this one reads it on the next run\n",
+             argv[3]);
+      rc = kSkipped;
+    } else {
+      rc = CheckHostRuns(&lib, argv[3], "Linux library") == 0 ? 0 : 1;
+    }
     dlclose(handle);
     return rc;
   }
