@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -103,10 +102,9 @@ constexpr int32_t kTextRates[] = {8000, 22050, 44100, 48000, 96000, 192000};
 
 // "text RATE PARAM VALUE TEXT" for every value of every parameter; RATE is "*" where the text
 // is the same at every rate, and TEXT "-" where the machine shows the plain number.
-std::vector<std::string> TextLines(Machine& m, int32_t rate, bool everyParam) {
+std::vector<std::string> TextLines(Machine& m, int32_t rate) {
   std::vector<std::string> lines;
   for (int32_t p = 0; p < kParamCount; ++p) {
-    if (!everyParam && !RateDependent(p)) continue;
     for (int32_t v = kParamSpecs[p].minValue; v <= kParamSpecs[p].maxValue; ++v) {
       const char* text = m.ValueText(p, v);
       lines.push_back("text " + (RateDependent(p) ? std::to_string(rate) : std::string("*")) + " " +
@@ -118,28 +116,26 @@ std::vector<std::string> TextLines(Machine& m, int32_t rate, bool everyParam) {
 }
 
 TEST(Golden, ValueTexts) {
-  // Every rate's texts; the rate-independent ones must agree at every rate with the first.
+  // Every rate's texts: the rate-independent ones are stored once, and must read the same at
+  // every rate as at the first.
   std::vector<std::string> got;
-  std::string unstable;
   std::vector<std::string> first;
+  std::string unstable;
   for (int32_t rate : kTextRates) {
     HostTiming timing{0, 0, rate, rate / 8};
     Machine* m = static_cast<Machine*>(CreateMachine());
     ASSERT_NE(m, nullptr);
     m->timing = &timing;
     m->Initialise(0);
-    const std::vector<std::string> all = TextLines(*m, rate, true);
+    std::vector<std::string> shared;
+    for (const std::string& line : TextLines(*m, rate)) {
+      const bool everyRate = line.compare(0, 7, "text * ") == 0;
+      if (everyRate) shared.push_back(line);
+      if (!everyRate || rate == kTextRates[0]) got.push_back(line);
+    }
     m->Destroy(kDestroyFree);
-    for (const std::string& line : all) {
-      const bool shared = line.compare(0, 7, "text * ") == 0;
-      if (!shared || rate == kTextRates[0]) got.push_back(line);
-      if (shared && rate == kTextRates[0]) first.push_back(line);
-    }
-    std::vector<std::string> sharedNow;
-    for (const std::string& line : all) {
-      if (line.compare(0, 7, "text * ") == 0) sharedNow.push_back(line);
-    }
-    if (sharedNow != first) unstable.append(" ").append(std::to_string(rate));
+    if (rate == kTextRates[0]) first = shared;
+    if (shared != first) unstable.append(" ").append(std::to_string(rate));
   }
   EXPECT_TRUE(unstable.empty()) << "Lowpass and Shape texts change at rates" << unstable;
 
