@@ -247,6 +247,20 @@ else
   fail "unpacked root: the renderer fails on the demo"
   grep -v '^ *[0-9]*:' "$work/render.log" | tail -5
 fi
+# The hardened library against the sound stored in tests/golden/, through its slots as a host
+# calls them, where the reference build has that host.
+golden_host="$linux_dir/tests/host/wine/linux_render"
+if [ -x "$golden_host" ]; then
+  if "$golden_host" "$root/usr/lib/$multiarch/kx-vornelle/kx vornelle.so" --golden \
+    tests/golden/renders.txt >"$work/golden.log" 2>&1; then
+    pass "unpacked root: its machine library plays the stored golden renders"
+  else
+    fail "unpacked root: its machine library differs from tests/golden/renders.txt"
+    tail -3 "$work/golden.log"
+  fi
+else
+  echo "SKIP unpacked root against tests/golden: no $golden_host (built by the release preset)"
+fi
 if info=$(LV2_PATH="$root/usr/lib/lv2" lv2info urn:kx:vornelle 2>&1) &&
   grep -qF "file://$root/usr/lib/lv2/kx-vornelle.lv2/" <<<"$info"; then
   pass "unpacked root: lv2info reads the bundle there"
