@@ -1,5 +1,5 @@
-// The machine played live, for the web page.
-#include "web/live_synth.h"
+// The machine played live, for the C interface.
+#include "c_api/live_synth.h"
 
 #include "exports/exports.h"
 #include "live/live_play.h"

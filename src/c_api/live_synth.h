@@ -1,4 +1,4 @@
-// The machine played live, for the web page: notes and settings as they come, rendered in
+// The machine played live, for the C interface: notes and settings as they come, rendered in
 // whatever runs the caller asks for. Writes go through the note player, as in the LV2 plug-in.
 #pragma once
 
