@@ -2,6 +2,7 @@
 // every call that refuses or fails. For the interface's own sources and the web layer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Sets this thread's problem text (printf-style, cut at the text's size) and returns `code`.

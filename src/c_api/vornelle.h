@@ -15,7 +15,11 @@
 
 #include <stdint.h>
 
-#if defined(VORNELLE_STATIC)
+/* VORNELLE_STATIC: linked into the caller's program (no library to import from). */
+#if defined(__EMSCRIPTEN__)
+/* Kept and exported by the WebAssembly module. */
+#define VORNELLE_API __attribute__((used, visibility("default")))
+#elif defined(VORNELLE_STATIC)
 #define VORNELLE_API
 #elif defined(_WIN32)
 #if defined(VORNELLE_BUILDING)
@@ -23,9 +27,6 @@
 #else
 #define VORNELLE_API __declspec(dllimport)
 #endif
-#elif defined(__EMSCRIPTEN__)
-/* Kept and exported by the WebAssembly module. */
-#define VORNELLE_API __attribute__((used, visibility("default")))
 #else
 #define VORNELLE_API __attribute__((visibility("default")))
 #endif
