@@ -33,8 +33,10 @@ class LiveMachine {
  public:
   // A machine from CreateMachine at `sampleRate`, all 16 tracks in use, every global parameter
   // at its default; false for a rate outside kLiveLowestRate..kLiveHighestRate or when the
-  // heap refuses (nothing is then held).
-  bool Create(int32_t sampleRate);
+  // heap refuses (nothing is then held). With `soundControllers` false, controllers 70..75
+  // are ignored: a front end whose controls are the parameters' only way in (so that what a
+  // host saves is what plays) sets them through SetControl alone.
+  bool Create(int32_t sampleRate, bool soundControllers = true);
   // Ends the machine; Create may follow. Harmless when Create failed or never ran.
   void Destroy();
   // A machine with no history in the same storage: no sounding voice, filters at rest, every
@@ -77,5 +79,6 @@ class LiveMachine {
   NotePlayer player_;    // holds the writes the machine has not received yet
   LiveMessage queue_[kLiveQueueLength];
   int32_t queued_ = 0;
+  bool soundControllers_ = true;
   float scratch_[kLiveScratchFrames];
 };

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "exports/exports.h"
-#include "factory_presets.h"
+#include "live/factory_presets.h"
 #include "machine/machine.h"
 #include "picture/played_period.h"
 #include "player/midi_mapping.h"
@@ -60,7 +60,7 @@ const char* vornelle_preset_name(int32_t preset) {
 }
 
 int32_t vornelle_preset_value(int32_t preset, int32_t index) {
-  if (!IsPreset(preset) || index < 0 || index >= static_cast<int32_t>(kControlPorts)) return 0;
+  if (!IsPreset(preset) || index < 0 || index >= kGlobalParamCount) return 0;
   return kFactoryPresets[preset].values[index];
 }
 
@@ -103,7 +103,7 @@ const float* vornelle_output(LiveSynth* synth) { return synth->out; }
 int32_t vornelle_max_frames() { return kLiveMaxFrames; }
 
 const char* vornelle_value_text(LiveSynth* synth, int32_t index, int32_t value) {
-  return synth->machine->ValueText(index, value);
+  return synth->live.ValueText(index, value);
 }
 
 const int16_t* vornelle_played_period(int32_t waveform, int32_t strength, int32_t lowpass,
