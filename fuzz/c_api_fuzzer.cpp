@@ -5,7 +5,8 @@
 // code outside the documented ones, a rendered sample that is not finite or beyond twice full
 // scale, a text that is not a short C string, and a song render that plays what it refused.
 // Inputs (the first byte chooses):
-//   synth:  a rate, then up to 64 calls of an operation byte and two 32-bit arguments;
+//   synth:  a rate, then up to 64 calls of an operation byte and two 32-bit arguments (raw
+//           MIDI messages among them);
 //   period: four 32-bit settings;
 //   song:   rate, bpm, ticks per beat, tail, six starting values, channels, then the file.
 // A flag bit in the first byte keeps the rate or the song's settings in range, so that the
@@ -50,7 +51,8 @@ struct Reader {
 void CheckResult(int32_t result) {
   if (result >= 0) return;
   Require(result == VORNELLE_ERROR_ARGUMENT || result == VORNELLE_ERROR_MEMORY ||
-              result == VORNELLE_ERROR_SONG || result == VORNELLE_ERROR_STOPPED,
+              result == VORNELLE_ERROR_SONG || result == VORNELLE_ERROR_STOPPED ||
+              result == VORNELLE_ERROR_FULL,
           "an undocumented code");
   Require(vornelle_problem()[0] != '\0', "a refusal without a problem text");
 }
@@ -85,7 +87,7 @@ void PlaySynth(Reader& r, uint8_t mode) {
     const uint8_t op = r.Get<uint8_t>();
     const int32_t a = r.Get<int32_t>();
     const int32_t b = r.Get<int32_t>();
-    switch (op % 9) {
+    switch (op % 10) {
       case 0:
         CheckResult(vornelle_set_param(synth, a, b));
         break;
@@ -123,6 +125,17 @@ void PlaySynth(Reader& r, uint8_t mode) {
       case 8:
         CheckResult(vornelle_render(synth, 0));
         break;
+      case 9: {
+        // A raw message: `a` the status (a channel message's byte unless a flag bit is set),
+        // `b` the data bytes and the offset, byte by byte.
+        const int32_t status = (op & 0x10) != 0 ? a : 0x80 | (a & 0x7F);
+        const int32_t data1 = b & 0xFF;
+        const int32_t data2 = (b >> 8) & 0xFF;
+        const int32_t offset = (op & 0x20) != 0 ? b >> 16 : (b >> 16) & 0xFFF;
+        CheckResult(vornelle_midi(synth, status, data1, data2, offset));
+        CheckResult(vornelle_midi_param(status, data1));
+        break;
+      }
     }
   }
   vornelle_destroy(synth);

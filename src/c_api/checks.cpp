@@ -6,6 +6,14 @@
 #include "machine/param_table.h"
 #include "player/midi_mapping.h"
 
+namespace {
+
+// Status bytes: channel messages from 0x80 (note off on channel 1), system ones up to 0xFF.
+constexpr int32_t kLowestStatus = 0x80;
+constexpr int32_t kHighestStatus = 0xFF;
+
+}  // namespace
+
 int32_t CheckParamIndex(int32_t index) {
   if (index >= 0 && index < kGlobalParamCount) return VORNELLE_OK;
   return Refuse(VORNELLE_ERROR_ARGUMENT, "parameter index %d is outside 0..%d", index,
@@ -24,6 +32,13 @@ int32_t CheckParamValue(int32_t index, int32_t value) {
 int32_t CheckDataByte(int32_t value, const char* what) {
   if (value >= 0 && value <= kMidiDataMax) return VORNELLE_OK;
   return Refuse(VORNELLE_ERROR_ARGUMENT, "%s %d is outside 0..%d", what, value, kMidiDataMax);
+}
+
+int32_t CheckStatusByte(int32_t status) {
+  if (status >= kLowestStatus && status <= kHighestStatus) return VORNELLE_OK;
+  return Refuse(VORNELLE_ERROR_ARGUMENT, "status 0x%x is outside 0x%x..0x%x",
+                static_cast<unsigned>(status), static_cast<unsigned>(kLowestStatus),
+                static_cast<unsigned>(kHighestStatus));
 }
 
 int32_t CheckHandle(const void* handle, const char* what) {

@@ -12,6 +12,8 @@ int32_t CheckParamIndex(int32_t index);
 int32_t CheckParamValue(int32_t index, int32_t value);
 // A MIDI data byte 0..127; `what` names it in the problem ("key", "velocity").
 int32_t CheckDataByte(int32_t value, const char* what);
+// A MIDI status byte 0x80..0xFF.
+int32_t CheckStatusByte(int32_t status);
 // A handle the caller must pass; `what` names it ("synth", "song").
 int32_t CheckHandle(const void* handle, const char* what);
 

@@ -3,11 +3,10 @@
 #include "c_api/checks.h"
 #include "c_api/problem.h"
 #include "c_api/vornelle.h"
-#include "factory_presets.h"
+#include "live/factory_presets.h"
 #include "player/midi_mapping.h"
+#include "player/note_player.h"
 #include "version.h"
-
-static_assert(kControlPorts == kGlobalParamCount, "a preset holds each global parameter");
 
 const char* vornelle_version() { return VORNELLE_VERSION; }
 
@@ -40,6 +39,15 @@ int32_t vornelle_controller_byte(int32_t index, int32_t value) {
   int32_t checked = CheckParamIndex(index);
   if (checked == VORNELLE_OK) checked = CheckDataByte(value, "controller value");
   return checked == VORNELLE_OK ? ControllerByte(value, GlobalParam(index)) : checked;
+}
+
+int32_t vornelle_midi_param(int32_t status, int32_t data1) {
+  int32_t checked = CheckStatusByte(status);
+  if (checked == VORNELLE_OK) checked = CheckDataByte(data1, "first data byte");
+  if (checked != VORNELLE_OK) return checked;
+  const bool controller = (status & kStatusKindMask) == kControllerStatus;
+  const int32_t index = controller ? SoundControllerParam(data1) : -1;
+  return index >= 0 ? index : kGlobalParamCount;
 }
 
 int32_t vornelle_preset_count() { return kFactoryPresetCount; }

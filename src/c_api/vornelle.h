@@ -41,6 +41,7 @@ extern "C" {
 #define VORNELLE_ERROR_MEMORY (-2)   /* the heap refused */
 #define VORNELLE_ERROR_SONG (-3)     /* the MIDI file cannot be read or played */
 #define VORNELLE_ERROR_STOPPED (-4)  /* the song's frame callback asked to stop */
+#define VORNELLE_ERROR_FULL (-5)     /* a synth holds all the messages one render takes */
 
 typedef struct VornelleSynth VornelleSynth;
 typedef struct VornelleSong VornelleSong;
@@ -65,14 +66,20 @@ VORNELLE_API int32_t vornelle_param_default(int32_t index);
    six parameters: 0 gives the minimum, 127 the maximum. */
 VORNELLE_API int32_t vornelle_controller_byte(int32_t index, int32_t value);
 
+/* The parameter a raw MIDI message (status 0x80..0xFF, first data byte 0..127) sets: 0..5
+   for controllers 70..75 on any channel, vornelle_param_count() for any other message. Lets a
+   front end show a controller's move on its own controls (with vornelle_controller_byte). */
+VORNELLE_API int32_t vornelle_midi_param(int32_t status, int32_t data1);
+
 /* ---- Factory presets: a name and a value for each parameter. */
 VORNELLE_API int32_t vornelle_preset_count(void);
 VORNELLE_API const char* vornelle_preset_name(int32_t preset);
 VORNELLE_API int32_t vornelle_preset_value(int32_t preset, int32_t index);
 
-/* ---- Live synths: the machine with its 16 voices played as notes and controllers arrive.
-   A note, controller or parameter sent between two renders takes effect at the start of the
-   next one. */
+/* ---- Live synths: the machine with its 16 voices played as MIDI messages arrive. A note,
+   controller or parameter sent between two renders takes effect at the start of the next one
+   (vornelle_midi: at its own frame in it). Each synth keeps its own tuning, so synths at
+   different rates play side by side in one process. */
 
 /* A synth at `sample_rate` output samples per second (8000..768000, every rate a Web Audio
    context runs at) with every parameter at its default; NULL when refused or out of memory. */
@@ -81,12 +88,22 @@ VORNELLE_API VornelleSynth* vornelle_create(int32_t sample_rate);
 VORNELLE_API void vornelle_destroy(VornelleSynth* synth);
 /* Parameter `index` (0..5) to `value` (its min..max). */
 VORNELLE_API int32_t vornelle_set_param(VornelleSynth* synth, int32_t index, int32_t value);
-/* MIDI key 0..127 with velocity 0..127 (0 is a note off), on the first MIDI channel. */
+/* A raw MIDI message: status 0x80..0xFF and data bytes 0..127 (0 where the message has fewer),
+   taken `offset` frames (0..vornelle_max_frames()-1) into the next render. Note off, note on
+   and controllers play on the status byte's channel; other kinds and system messages are
+   taken and ignored. Messages come in time order: one before the previous one's frame is
+   taken at that frame, one past the render's end at its end. VORNELLE_ERROR_FULL once 512
+   messages wait: render up to this message's frame and give it again at offset 0. */
+VORNELLE_API int32_t vornelle_midi(VornelleSynth* synth, int32_t status, int32_t data1,
+                                   int32_t data2, int32_t offset);
+/* The same at offset 0 on the first MIDI channel: key 0..127 with velocity 0..127 (0 is a note
+   off). */
 VORNELLE_API int32_t vornelle_note_on(VornelleSynth* synth, int32_t key, int32_t velocity);
 VORNELLE_API int32_t vornelle_note_off(VornelleSynth* synth, int32_t key);
-/* Controller 0..127 with value 0..127 on the first MIDI channel: the sustain pedal (64),
-   volume and expression (7, 11) for later notes, all sound off and all notes off (120, 123),
-   and 70..75 onto the six parameters. Others are taken and ignored. */
+/* Controller 0..127 with value 0..127 on the first MIDI channel, at offset 0: the sustain
+   pedal (64), volume and expression (7, 11) for later notes, all sound off and all notes off
+   (120, 123), reset all controllers (121), and 70..75 onto the six parameters. Others are
+   taken and ignored. */
 VORNELLE_API int32_t vornelle_controller(VornelleSynth* synth, int32_t controller, int32_t value);
 /* Every note ends with its release, as a host's stop button does. */
 VORNELLE_API int32_t vornelle_stop_all(VornelleSynth* synth);

@@ -102,6 +102,13 @@ TEST_F(Handles, RefusesEveryArgumentOutsideItsRangeWithItsCodeAndWords) {
       {"parameter 6", [](Handles& h) { return vornelle_set_param(h.synth, 6, 0); }, VORNELLE_ERROR_ARGUMENT, "parameter index 6 is outside 0..5"},
       {"Release 128", [](Handles& h) { return vornelle_set_param(h.synth, 5, 128); }, VORNELLE_ERROR_ARGUMENT, "Release 128 is outside 0..127"},
       {"Lowpass 1", [](Handles& h) { return vornelle_set_param(h.synth, 2, 1); }, VORNELLE_ERROR_ARGUMENT, "Lowpass 1 is outside 2..129"},
+      {"MIDI status 0x7f", [](Handles& h) { return vornelle_midi(h.synth, 0x7F, 60, 100, 0); }, VORNELLE_ERROR_ARGUMENT, "status 0x7f is outside 0x80..0xff"},
+      {"MIDI status 0x100", [](Handles& h) { return vornelle_midi(h.synth, 0x100, 60, 100, 0); }, VORNELLE_ERROR_ARGUMENT, "status 0x100"},
+      {"MIDI data byte 128", [](Handles& h) { return vornelle_midi(h.synth, 0x90, 128, 100, 0); }, VORNELLE_ERROR_ARGUMENT, "first data byte 128"},
+      {"MIDI data byte INT_MIN", [](Handles& h) { return vornelle_midi(h.synth, 0xB0, 7, INT_MIN, 0); }, VORNELLE_ERROR_ARGUMENT, "second data byte -2147483648"},
+      {"MIDI offset -1", [](Handles& h) { return vornelle_midi(h.synth, 0x90, 60, 100, -1); }, VORNELLE_ERROR_ARGUMENT, "offset -1 is outside 0..4095"},
+      {"MIDI offset 4096", [](Handles& h) { return vornelle_midi(h.synth, 0x90, 60, 100, 4096); }, VORNELLE_ERROR_ARGUMENT, "offset 4096"},
+      {"MIDI to NULL", [](Handles&) { return vornelle_midi(nullptr, 0x90, 60, 100, 0); }, VORNELLE_ERROR_ARGUMENT, "no synth"},
       {"render 0 frames", [](Handles& h) { return vornelle_render(h.synth, 0); }, VORNELLE_ERROR_ARGUMENT, "frames 0 is outside 1..4096"},
       {"render 4097 frames", [](Handles& h) { return vornelle_render(h.synth, 4097); }, VORNELLE_ERROR_ARGUMENT, "frames 4097"},
       {"render NULL", [](Handles&) { return vornelle_render(nullptr, 128); }, VORNELLE_ERROR_ARGUMENT, "no synth"},
@@ -113,6 +120,8 @@ TEST_F(Handles, RefusesEveryArgumentOutsideItsRangeWithItsCodeAndWords) {
       {"range of parameter 9", [](Handles&) { return vornelle_param_max(9); }, VORNELLE_ERROR_ARGUMENT, "parameter index 9"},
       {"controller byte of 128", [](Handles&) { return vornelle_controller_byte(0, 128); }, VORNELLE_ERROR_ARGUMENT, "controller value 128"},
       {"controller byte of INT_MIN", [](Handles&) { return vornelle_controller_byte(0, INT_MIN); }, VORNELLE_ERROR_ARGUMENT, "controller value -2147483648"},
+      {"MIDI parameter of status 0x7f", [](Handles&) { return vornelle_midi_param(0x7F, 70); }, VORNELLE_ERROR_ARGUMENT, "status 0x7f"},
+      {"MIDI parameter of controller 128", [](Handles&) { return vornelle_midi_param(0xB0, 128); }, VORNELLE_ERROR_ARGUMENT, "first data byte 128"},
       {"preset 8", [](Handles&) { return Null(vornelle_preset_name(8)); }, VORNELLE_ERROR_ARGUMENT, "preset 8 is outside 0..7"},
       {"preset value of parameter 6", [](Handles&) { return vornelle_preset_value(0, 6); }, VORNELLE_ERROR_ARGUMENT, "parameter index 6"},
       {"period Waveform 129", [](Handles& h) { return vornelle_period_compute(h.period, 129, 0, 129, 32); }, VORNELLE_ERROR_ARGUMENT, "Waveform 129"},
@@ -169,6 +178,83 @@ TEST(LiveSynth, RendersFiniteSoundAtEveryRateItAccepts) {
   }
 }
 
+// The first frame that is not silent, or -1.
+int32_t FirstSound(const float* out, int32_t frames) {
+  for (int32_t i = 0; i < frames; ++i) {
+    if (out[i] != 0.0f) return i;
+  }
+  return -1;
+}
+
+TEST(LiveSynth, PlaysARawMessageAtItsFrameOnItsChannel) {
+  struct Row {
+    const char* why;
+    int32_t status;
+    int32_t offset;
+    bool sounds;
+  };
+  const Row rows[] = {
+      {"a note on at frame 0", 0x90, 0, true},
+      {"at frame 300", 0x90, 300, true},
+      {"on the sixteenth channel", 0x9F, 300, true},
+      {"key pressure is ignored", 0xA0, 300, false},
+      {"a system message is ignored", 0xF8, 300, false},
+  };
+  // A note's attack starts from silence: its first sound comes this many frames after it.
+  int32_t attackStart = -1;
+  for (const Row& row : rows) {
+    VornelleSynth* synth = vornelle_create(44100);
+    ASSERT_NE(synth, nullptr);
+    ASSERT_EQ(vornelle_midi(synth, row.status, 69, 100, row.offset), VORNELLE_OK) << row.why;
+    EXPECT_EQ(vornelle_render(synth, 1024), row.sounds ? 1 : 0) << row.why;
+    const int32_t first = FirstSound(vornelle_output(synth), 1024);
+    if (attackStart < 0) attackStart = first;
+    EXPECT_EQ(first, row.sounds ? row.offset + attackStart : -1) << row.why;
+    vornelle_destroy(synth);
+  }
+  EXPECT_LE(attackStart, 1);
+}
+
+TEST(LiveSynth, RefusesMessagesBeyondWhatOneRenderTakesUntilItRenders) {
+  VornelleSynth* synth = vornelle_create(44100);
+  ASSERT_NE(synth, nullptr);
+  int32_t taken = 0;
+  // At offset 1, after the first frame: each waits in the queue for the render.
+  while (vornelle_midi(synth, 0x90, taken % 128, 100, 1) == VORNELLE_OK && taken <= 4096) {
+    ++taken;
+  }
+  EXPECT_EQ(taken, 512);
+  EXPECT_NE(std::string(vornelle_problem()).find("render up to this one's frame"),
+            std::string::npos);
+  EXPECT_EQ(vornelle_midi(synth, 0x80, 0, 0, 2), VORNELLE_ERROR_FULL);
+  ASSERT_GE(vornelle_render(synth, 64), 0);
+  EXPECT_EQ(vornelle_note_on(synth, 69, 100), VORNELLE_OK);
+  vornelle_destroy(synth);
+}
+
+// A synth started after another, at another rate, leaves the first one's tuning alone.
+TEST(LiveSynth, KeepsItsOwnTuningBesideASynthAtAnotherRate) {
+  const auto play = [](VornelleSynth* synth) {
+    EXPECT_EQ(vornelle_note_on(synth, 69, 100), VORNELLE_OK);
+    EXPECT_EQ(vornelle_render(synth, 2048), 1);
+    const float* out = vornelle_output(synth);
+    return std::vector<float>(out, out + 2048);
+  };
+  VornelleSynth* alone = vornelle_create(44100);
+  ASSERT_NE(alone, nullptr);
+  const std::vector<float> expected = play(alone);
+  vornelle_destroy(alone);
+
+  VornelleSynth* first = vornelle_create(44100);
+  VornelleSynth* second = vornelle_create(48000);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  play(second);
+  EXPECT_EQ(play(first), expected);
+  vornelle_destroy(first);
+  vornelle_destroy(second);
+}
+
 TEST(LiveSynth, GivesEveryValueAText) {
   VornelleSynth* synth = vornelle_create(48000);
   ASSERT_NE(synth, nullptr);
@@ -218,6 +304,22 @@ TEST(Song, RefusesASongWithNoNoteInTheMachinesRange) {
   EXPECT_NE(std::string(vornelle_problem()).find("empty song"), std::string::npos);
   EXPECT_EQ(frames, 0);
   vornelle_song_free(song);
+}
+
+TEST(MidiParam, NamesTheParameterOfTheSoundControllersOnEveryChannel) {
+  struct Row {
+    int32_t status;
+    int32_t data1;
+    int32_t index;
+  };
+  const int32_t none = vornelle_param_count();
+  const Row rows[] = {
+      {0xB0, 70, 0},    {0xBF, 75, 5},    {0xB3, 72, 2},    {0xB0, 69, none},
+      {0xB0, 76, none}, {0x90, 70, none}, {0xF0, 70, none}, {0xE0, 70, none},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(vornelle_midi_param(r.status, r.data1), r.index) << r.status << " " << r.data1;
+  }
 }
 
 TEST(Version, IsTheProductsOwn) { EXPECT_STREQ(vornelle_version(), VORNELLE_VERSION); }

@@ -130,8 +130,8 @@ TEST(PluginSilence, NoMidiGivesExactSilence) {
 }
 
 // The control ports are the only way to the global parameters (the host maps controllers to
-// them), so the state a host saves is always what plays. Pitch bend, programs, pressure and
-// controllers other than all notes off and all sound off change nothing.
+// them), so the state a host saves is always what plays. Pitch bend, programs, pressure, the
+// sound controllers and controllers the machine has no use for change nothing.
 TEST(PluginMidi, OtherMessagesLeaveTheSoundAlone) {
   const Script plain{"plain", 6000, {NoteOn(100, 57, 127), NoteOff(4000, 57)}, {}};
   Script busy = plain;
@@ -170,6 +170,7 @@ TEST(PluginPedal, HoldsReleasedNotesUntilPedalUp) {
   constexpr int64_t kPedalUp = 28800;
   constexpr uint8_t kSustain = 64;
   constexpr uint8_t kAllNotesOff = 123;
+  constexpr uint8_t kResetControllers = 121;
   constexpr double kSounding = 0.2;  // most of the held level
   constexpr double kSilent = 0.01;   // 29 dB below it
   const PedalCase cases[] = {
@@ -189,6 +190,13 @@ TEST(PluginPedal, HoldsReleasedNotesUntilPedalUp) {
       {"all notes off ends the held note",
        {true, false, false},
        {Controller(4800, kSustain, 127), Controller(19200, kAllNotesOff, 0)}},
+      {"all notes off on another channel leaves it",
+       {true, true, false},
+       {Controller(4800, kSustain, 127), Controller(19200, kAllNotesOff, 0, 1),
+        Controller(kPedalUp, kSustain, 0)}},
+      {"reset all controllers lifts the pedal",
+       {true, false, false},
+       {Controller(4800, kSustain, 127), Controller(19200, kResetControllers, 0)}},
   };
   const auto rms = [](const std::vector<float>& v, int64_t from) {
     constexpr int64_t kWindow = 4800;  // 0.1 s

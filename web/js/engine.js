@@ -92,6 +92,13 @@ export class Synth {
     this.engine.checked(this.exports.vornelle_controller(this.handle, controller, value));
   }
 
+  // A raw MIDI message as a device sends it (status, then its data bytes, 0 where it has fewer),
+  // decoded by the module: notes, the pedal, the stops and the sound controllers on their own
+  // channel; other messages are taken and ignored. `offset`: frames into the next render.
+  midi(status, data1 = 0, data2 = 0, offset = 0) {
+    this.engine.checked(this.exports.vornelle_midi(this.handle, status, data1, data2, offset));
+  }
+
   stopAll() {
     this.engine.checked(this.exports.vornelle_stop_all(this.handle));
   }
@@ -170,9 +177,15 @@ export class Engine {
     return list;
   }
 
+  // The parameter index (0..5) a raw MIDI message sets (controllers 70..75 on any channel), or
+  // the parameter count for any other message.
+  midiParam(status, data1 = 0) {
+    return this.checked(this.exports.vornelle_midi_param(status, data1));
+  }
+
   // A controller value 0..127 as parameter `index`'s value, as the players scale CC 70..75.
   controllerValue(index, value) {
-    return this.exports.vornelle_controller_byte(index, value);
+    return this.checked(this.exports.vornelle_controller_byte(index, value));
   }
 
   // The period a voice plays at these settings (host units, Int16Array) and the levels of its

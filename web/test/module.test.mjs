@@ -244,3 +244,39 @@ test('the module refuses out-of-range calls itself, in its own words', () => {
   assert.equal(engine.fullScale, 32768, 'the host units\' full scale');
   assert.match(engine.version, /^\d+\.\d+\.\d+$/);
 });
+
+test('raw MIDI messages play as the note calls do, decoded by the module', () => {
+  const play = (send) => {
+    const synth = engine.createSynth(48000);
+    send(synth);
+    const out = [];
+    for (let i = 0; i < 8; ++i) {
+      synth.render(128);
+      out.push(...synth.output.subarray(0, 128));
+    }
+    synth.destroy();
+    return out;
+  };
+  const byCalls = play((s) => {
+    s.controller(64, 127);
+    s.noteOn(69, 100);
+    s.noteOff(69);
+  });
+  const byBytes = play((s) => {
+    s.midi(0xb0, 64, 127);
+    s.midi(0x90, 69, 100);
+    s.midi(0x80, 69, 64);
+  });
+  assert.ok(byCalls.some((v) => v !== 0), 'the note sounds');
+  assert.deepEqual(byBytes, byCalls);
+  // A clock tick from a device is taken and changes nothing.
+  assert.deepEqual(play((s) => { s.midi(0xf8); s.midi(0x90, 69, 100); }), play((s) => s.noteOn(69, 100)));
+  const params = [
+    [[0xb0, 70], 0],
+    [[0xbf, 75], 5],
+    [[0xb0, 64], 6],
+    [[0x90, 70], 6],
+  ];
+  for (const [message, index] of params) assert.equal(engine.midiParam(...message), index, `${message}`);
+  assert.throws(() => engine.midiParam(0x40, 70), /status 0x40/);
+});
