@@ -65,8 +65,14 @@ VornelleSong* vornelle_song_load(const uint8_t* bytes, int32_t size, int32_t cha
   }
   VornelleSong* song = new (std::nothrow) VornelleSong{};
   if (song == nullptr) return RefuseNull("the song could not be created (out of memory)");
-  song->loaded =
-      ParseSong(std::vector<uint8_t>(bytes, bytes + size), static_cast<uint16_t>(channels));
+  // The reader's containers are the one place a refusing heap throws: it stops at this border.
+  try {
+    song->loaded =
+        ParseSong(std::vector<uint8_t>(bytes, bytes + size), static_cast<uint16_t>(channels));
+  } catch (const std::bad_alloc&) {
+    delete song;
+    return RefuseNull("the song could not be read (out of memory)");
+  }
   if (!song->loaded.problem.empty()) {
     RefuseNull("%s", song->loaded.problem.c_str());
     delete song;
@@ -82,9 +88,18 @@ double vornelle_song_seconds(const VornelleSong* song) {
   return checked == VORNELLE_OK ? song->loaded.song.lengthSeconds : checked;
 }
 
-int32_t vornelle_song_render(VornelleSong* song, int32_t rate, double bpm, int32_t ticksPerBeat,
-                             double tailSeconds, const uint8_t* globals, VornelleSongFrames frames,
-                             void* user) {
+namespace {
+
+// The machine a render plays through, freed however the render ends.
+struct MachineHold {
+  MachineBase* machine;
+  ~MachineHold() {
+    if (machine != nullptr) machine->Destroy(kDestroyFree);
+  }
+};
+
+int32_t Render(VornelleSong* song, int32_t rate, double bpm, int32_t ticksPerBeat,
+               double tailSeconds, const uint8_t* globals, VornelleSongFrames frames, void* user) {
   int32_t checked = CheckHandle(song, "song");
   if (checked == VORNELLE_OK)
     checked = CheckSettings(rate, bpm, ticksPerBeat, tailSeconds, globals);
@@ -109,23 +124,35 @@ int32_t vornelle_song_render(VornelleSong* song, int32_t rate, double bpm, int32
                   "empty song: all %lld notes lie outside the machine's range C-0..B-9",
                   static_cast<long long>(planned.skipped));
   }
-  MachineBase* machine = CreateMachine();
-  if (machine == nullptr) {
+  const MachineHold hold{CreateMachine()};
+  if (hold.machine == nullptr) {
     return Refuse(VORNELLE_ERROR_MEMORY, "the machine could not be created (out of memory)");
   }
   const RenderOutcome outcome = RenderSong(
-      song->loaded.song, settings, info->params, tracks, machine,
+      song->loaded.song, settings, info->params, tracks, hold.machine,
       [frames, user](const float* samples, int32_t count) {
         return frames(user, samples, count) == 0 ? std::string() : std::string(kStoppedProblem);
       },
       nullptr);
-  machine->Destroy(kDestroyFree);
   song->tracks = tracks;
   song->stats = outcome.stats;
   if (outcome.problem == kStoppedProblem)
     return Refuse(VORNELLE_ERROR_STOPPED, "%s", kStoppedProblem);
   if (!outcome.problem.empty()) return Refuse(VORNELLE_ERROR_SONG, "%s", outcome.problem.c_str());
   return VORNELLE_OK;
+}
+
+}  // namespace
+
+int32_t vornelle_song_render(VornelleSong* song, int32_t rate, double bpm, int32_t ticksPerBeat,
+                             double tailSeconds, const uint8_t* globals, VornelleSongFrames frames,
+                             void* user) {
+  // The song's timeline and the renderer's blocks live on the heap: a refusal stops here.
+  try {
+    return Render(song, rate, bpm, ticksPerBeat, tailSeconds, globals, frames, user);
+  } catch (const std::bad_alloc&) {
+    return Refuse(VORNELLE_ERROR_MEMORY, "the song could not be rendered (out of memory)");
+  }
 }
 
 int32_t vornelle_song_tracks(const VornelleSong* song) {
