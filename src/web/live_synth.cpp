@@ -22,13 +22,6 @@ void LiveSynth::Controller(int32_t controller, int32_t value) {
   live.Midi(kControllerStatus, static_cast<uint8_t>(controller), static_cast<uint8_t>(value), 0);
 }
 
-void LiveSynth::Midi(int32_t status, int32_t data1, int32_t data2) {
-  constexpr int32_t kByteMax = 0xFF;
-  if (status < 0 || status > kByteMax || !IsDataByte(data1) || !IsDataByte(data2)) return;
-  live.Midi(static_cast<uint8_t>(status), static_cast<uint8_t>(data1),
-            static_cast<uint8_t>(data2), 0);
-}
-
 bool LiveSynth::Render(int32_t frames) {
   if (frames < 1) return false;
   if (frames > kLiveMaxFrames) frames = kLiveMaxFrames;

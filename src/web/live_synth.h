@@ -21,8 +21,6 @@ struct LiveSynth {
   void NoteOff(int32_t key);
   // A controller 0..127 with its value 0..127 on channel 0, as docs/midi.md says.
   void Controller(int32_t controller, int32_t value);
-  // A raw MIDI message on any channel; bytes outside 0..255 make it one the player ignores.
-  void Midi(int32_t status, int32_t data1, int32_t data2);
   // Every note ends with its release, as the host's stop button does.
   void StopAll() { live.StopAll(); }
 

@@ -96,10 +96,6 @@ void vornelle_controller(LiveSynth* synth, int32_t controller, int32_t value) {
 
 void vornelle_stop_all(LiveSynth* synth) { synth->StopAll(); }
 
-void vornelle_midi(LiveSynth* synth, int32_t status, int32_t data1, int32_t data2) {
-  synth->Midi(status, data1, data2);
-}
-
 int32_t vornelle_render(LiveSynth* synth, int32_t frames) { return synth->Render(frames) ? 1 : 0; }
 
 const float* vornelle_output(LiveSynth* synth) { return synth->out; }

@@ -39,10 +39,6 @@ WEB_EXPORT("vornelle_note_off") void vornelle_note_off(LiveSynth* synth, int32_t
 WEB_EXPORT("vornelle_controller")
 void vornelle_controller(LiveSynth* synth, int32_t controller, int32_t value);
 WEB_EXPORT("vornelle_stop_all") void vornelle_stop_all(LiveSynth* synth);
-// A raw MIDI channel message (status byte, two data bytes; 0 for a message with one), taken at
-// the start of the next render as docs/midi.md says.
-WEB_EXPORT("vornelle_midi")
-void vornelle_midi(LiveSynth* synth, int32_t status, int32_t data1, int32_t data2);
 // Renders `frames` (1..vornelle_max_frames()) into the buffer vornelle_output names; returns 1
 // when any voice sounded.
 WEB_EXPORT("vornelle_render") int32_t vornelle_render(LiveSynth* synth, int32_t frames);

@@ -193,8 +193,10 @@ async function main() {
     textSynth = engine.createSynth(live.context.sampleRate);
     params.forEach((p) => showText(p.index));
     setUpMidiInput($('midi-status'), {
-      midi: (status, data1, data2) => audio.send({ type: 'midi', status, data1, data2 }),
+      noteOn: (note, velocity) => audio.send({ type: 'noteOn', note, velocity }),
+      noteOff: (note) => audio.send({ type: 'noteOff', note }),
       param: (index, value) => setValue(index, engine.controllerValue(index, value)),
+      controller: (controller, value) => audio.send({ type: 'controller', controller, value }),
     });
   };
   const start = () => audio.start().catch((error) => showMessage(`The sound could not start: ${error.message}`));

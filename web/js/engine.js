@@ -92,11 +92,6 @@ export class Synth {
     this.exports.vornelle_controller(this.handle, controller, value);
   }
 
-  // A raw MIDI message (status, two data bytes), decoded by the module's note player.
-  midi(status, data1, data2) {
-    this.exports.vornelle_midi(this.handle, status, data1, data2);
-  }
-
   stopAll() {
     this.exports.vornelle_stop_all(this.handle);
   }

@@ -1,13 +1,18 @@
-// Web MIDI input, where the browser offers it: every message goes to the module as its raw
-// bytes, and the module's note player decodes it as every front end does (docs/midi.md). A
-// denied or missing Web MIDI only says so; everything else goes on working.
+// Web MIDI input, where the browser offers it: notes with their velocities, the sound
+// controllers 70 to 75 onto the six parameters (as the renderer maps them), the sustain pedal,
+// all notes off and all sound off. A denied or missing Web MIDI only says so; everything else
+// goes on working.
 
+const kNoteOff = 0x80;
+const kNoteOn = 0x90;
 const kController = 0xb0;
 const kFirstSoundController = 70; // 70..75: Waveform .. Release
-const kSoundControllers = 6;
+const kSustain = 64;
+const kAllSoundOff = 120;
+const kAllNotesOff = 123;
 
-// `play`: midi(status, data1, data2) for every message, and param(index, value0to127) where a
-// sound controller moves a parameter, so that its slider follows.
+// `play`: noteOn(note, velocity), noteOff(note), param(index, value0to127) for 70..75, and
+// controller(number, value) for the pedal and the notes-off controllers.
 export async function setUpMidiInput(status, play) {
   if (typeof navigator.requestMIDIAccess !== 'function') {
     status.textContent = 'MIDI input: not offered by this browser';
@@ -33,10 +38,13 @@ export async function setUpMidiInput(status, play) {
 }
 
 function receive(data, play) {
-  if (data.length < 1) return;
-  play.midi(data[0], data[1] ?? 0, data[2] ?? 0);
-  const index = data[1] - kFirstSoundController;
-  if ((data[0] & 0xf0) === kController && index >= 0 && index < kSoundControllers && data[2] < 0x80) {
-    play.param(index, data[2]);
+  if (data.length < 3) return;
+  const kind = data[0] & 0xf0;
+  if (kind === kNoteOn && data[2] > 0) play.noteOn(data[1], data[2]);
+  else if (kind === kNoteOff || kind === kNoteOn) play.noteOff(data[1]);
+  else if (kind === kController) {
+    const index = data[1] - kFirstSoundController;
+    if (index >= 0 && index < 6) play.param(index, data[2]);
+    else if (data[1] === kSustain || data[1] === kAllNotesOff || data[1] === kAllSoundOff) play.controller(data[1], data[2]);
   }
 }

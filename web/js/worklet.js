@@ -28,9 +28,6 @@ class VornelleProcessor extends AudioWorkletProcessor {
       case 'controller':
         this.synth.controller(message.controller, message.value);
         break;
-      case 'midi':
-        this.synth.midi(message.status, message.data1, message.data2);
-        break;
       case 'stopAll':
         this.synth.stopAll();
         break;
