@@ -2,8 +2,8 @@
 // live synths, the tables, the played period and songs (the file's bytes from the input too).
 //
 // Besides the sanitizers' findings it stops on a refusal without a problem text or with a
-// code outside the documented ones, a rendered sample that is not finite or beyond twice full
-// scale, a text that is not a short C string, and a song render that plays what it refused.
+// code outside the documented ones, a rendered sample that is not finite or louder than the
+// voices can be, a text that is not a short C string, and a song render that plays what it refused.
 // Inputs (the first byte chooses):
 //   synth:  a rate, then up to 64 calls of an operation byte and two 32-bit arguments (raw
 //           MIDI messages among them);
@@ -26,6 +26,10 @@ constexpr int32_t kOperations = 64;  // calls on one synth at most
 // Songs longer than this many frames are loaded and checked but not played (time per input).
 constexpr double kMostSongFrames = 2.0e6;
 constexpr size_t kLongestText = 20;  // the machine's text buffer, terminator included
+// Sixteen voices at the wave's peak (half of full scale) sum to 8 full scales; the half-band
+// filter's taps (their magnitudes sum below 2) and the DC blocker (at most 2) can no more than
+// quadruple that. Anything louder is a runaway, as a filter outside its range makes.
+constexpr float kMostFullScales = 32.0f;
 
 void Require(bool holds, const char* what) {
   if (holds) return;
@@ -67,10 +71,10 @@ void CheckText(const char* text) {
 
 void CheckOutput(const VornelleSynth* synth, int32_t frames) {
   const float* out = vornelle_output(synth);
-  const float limit = 2.0f * static_cast<float>(vornelle_full_scale());
+  const float limit = kMostFullScales * static_cast<float>(vornelle_full_scale());
   for (int32_t i = 0; i < frames; ++i) {
     Require(std::isfinite(out[i]), "a sample that is not finite");
-    Require(std::fabs(out[i]) <= limit, "a sample beyond twice full scale");
+    Require(std::fabs(out[i]) <= limit, "a sample beyond what sixteen voices can make");
   }
 }
 
