@@ -160,7 +160,7 @@ TEST_F(Handles, ASuccessLeavesTheLatestProblem) {
 }
 
 // Live synths at the lowest and highest rates sound and stay finite.
-TEST(LiveSynth, RendersFiniteSoundAtEveryRateItAccepts) {
+TEST(Synth, RendersFiniteSoundAtEveryRateItAccepts) {
   for (int32_t rate : {8000, 44100, 768000}) {
     VornelleSynth* synth = vornelle_create(rate);
     ASSERT_NE(synth, nullptr) << rate << ": " << vornelle_problem();
@@ -186,7 +186,7 @@ int32_t FirstSound(const float* out, int32_t frames) {
   return -1;
 }
 
-TEST(LiveSynth, PlaysARawMessageAtItsFrameOnItsChannel) {
+TEST(Synth, PlaysARawMessageAtItsFrameOnItsChannel) {
   struct Row {
     const char* why;
     int32_t status;
@@ -215,7 +215,7 @@ TEST(LiveSynth, PlaysARawMessageAtItsFrameOnItsChannel) {
   EXPECT_LE(attackStart, 1);
 }
 
-TEST(LiveSynth, RefusesMessagesBeyondWhatOneRenderTakesUntilItRenders) {
+TEST(Synth, RefusesMessagesBeyondWhatOneRenderTakesUntilItRenders) {
   VornelleSynth* synth = vornelle_create(44100);
   ASSERT_NE(synth, nullptr);
   int32_t taken = 0;
@@ -233,7 +233,7 @@ TEST(LiveSynth, RefusesMessagesBeyondWhatOneRenderTakesUntilItRenders) {
 }
 
 // A synth started after another, at another rate, leaves the first one's tuning alone.
-TEST(LiveSynth, KeepsItsOwnTuningBesideASynthAtAnotherRate) {
+TEST(Synth, KeepsItsOwnTuningBesideASynthAtAnotherRate) {
   const auto play = [](VornelleSynth* synth) {
     EXPECT_EQ(vornelle_note_on(synth, 69, 100), VORNELLE_OK);
     EXPECT_EQ(vornelle_render(synth, 2048), 1);
@@ -255,7 +255,7 @@ TEST(LiveSynth, KeepsItsOwnTuningBesideASynthAtAnotherRate) {
   vornelle_destroy(second);
 }
 
-TEST(LiveSynth, GivesEveryValueAText) {
+TEST(Synth, GivesEveryValueAText) {
   VornelleSynth* synth = vornelle_create(48000);
   ASSERT_NE(synth, nullptr);
   EXPECT_STREQ(vornelle_value_text(synth, 0, 40), "40");  // Waveform: the plain number
