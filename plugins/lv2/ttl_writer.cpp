@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "factory_presets.h"
+#include "live/factory_presets.h"
 #include "lv2_ports.h"
 #include "lv2_version.h"
 #include "machine/param_table.h"
