@@ -12,8 +12,10 @@ const kAllSoundOff = 120;
 const kAllNotesOff = 123;
 
 // `play`: noteOn(note, velocity), noteOff(note), param(index, value0to127) for 70..75, and
-// controller(number, value) for the pedal and the notes-off controllers.
-export async function setUpMidiInput(status, play) {
+// controller(number, value) for the pedal and the notes-off controllers. `picker` (optional):
+// { box, select, chosen, onChoose(id) }, the choice of one input shown when there are several
+// (`chosen` the id to start with); with one input, or none chosen, every input plays.
+export async function setUpMidiInput(status, play, picker) {
   if (typeof navigator.requestMIDIAccess !== 'function') {
     status.textContent = 'MIDI input: not offered by this browser';
     return;
@@ -26,15 +28,34 @@ export async function setUpMidiInput(status, play) {
     return;
   }
   const listen = () => {
-    let count = 0;
-    for (const input of access.inputs.values()) {
-      input.onmidimessage = (event) => receive(event.data, play);
-      ++count;
+    const inputs = [...access.inputs.values()];
+    const chosen = picker && inputs.length > 1 ? choose(picker, inputs) : '';
+    if (picker && inputs.length <= 1) picker.box.hidden = true;
+    for (const input of inputs) {
+      input.onmidimessage = chosen === '' || input.id === chosen ? (event) => receive(event.data, play) : null;
     }
+    const count = inputs.length;
     status.textContent = count > 0 ? `MIDI input: ${count} device${count === 1 ? '' : 's'}` : 'MIDI input: no device';
   };
   access.onstatechange = listen;
+  picker?.select.addEventListener('change', () => {
+    picker.chosen = picker.select.value;
+    picker.onChoose?.(picker.chosen);
+    listen();
+  });
   listen();
+}
+
+// The picker filled with `inputs` ("every device" first); the id chosen, '' for every one.
+function choose(picker, inputs) {
+  const { box, select } = picker;
+  select.textContent = '';
+  select.append(new Option('every device', ''));
+  for (const input of inputs) select.append(new Option(input.name || input.id, input.id));
+  const known = inputs.some((input) => input.id === picker.chosen);
+  select.value = known ? picker.chosen : '';
+  box.hidden = false;
+  return select.value;
 }
 
 function receive(data, play) {
