@@ -1,7 +1,9 @@
 // The page's output level after the machine: a master volume and a peak limiter, so that no
 // chord of sixteen voices passes the ceiling. The audio worklet runs it; renders and downloads do not.
 
-export const kCeiling = 10 ** (-1 / 20); // -1 dBFS: the loudest sample the page sends out
+// -0.5 dBFS: the loudest sample the page sends out, above the -1 dBFS peak of a song as its
+// download holds it, so songs pass untouched.
+export const kCeiling = 10 ** (-0.5 / 20);
 export const kDefaultVolumeDb = -6; // one voice at velocity 100 then peaks near -16 dBFS
 export const kMinVolumeDb = -40; // the volume control's range; its bottom is silence
 export const kMaxVolumeDb = 0;
