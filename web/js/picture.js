@@ -122,7 +122,7 @@ export class OutputView {
     // The bar falls back slowly, as meters do, and jumps up at once.
     this.shown = Math.max(peak, this.shown * 0.92);
     const db = this.shown > 0 ? 20 * Math.log10(this.shown) : -Infinity;
-    const text = Number.isFinite(db) && db > -100 ? `${db.toFixed(1)} dB` : '−∞ dB';
+    const text = Number.isFinite(db) && db > -100 ? `${db.toFixed(1).replace('-', '−')} dB` : '−∞ dB';
     this.bar.style.height = `${Math.max(0, Math.min(1, (db - kMeterFloorDb) / -kMeterFloorDb)) * 100}%`;
     this.text.textContent = text;
     this.meter.setAttribute('aria-valuenow', String(Math.max(kMeterFloorDb, Math.min(0, Math.round(db)))));
