@@ -2,18 +2,16 @@
 // of songs, and window.vornelle for scripts and tests. Everything runs here; nothing is sent.
 import { checkedMidiData, loadEngine } from './engine.js';
 import { kHighestNote, kKeyboardVelocity, setUpKeyboard } from './keyboard.js';
-import { setUpMidiInput } from './midi_input.js';
-import { paramOptionName } from './offline.js';
+import { kSustain, setUpMidiInput } from './midi_input.js';
+import { paramOptionName, sampleRate } from './offline.js';
 import { kDefaultVolumeDb, kMaxVolumeDb, kMinVolumeDb } from './output_level.js';
 import { OutputView, drawPeriod, drawSpectrum } from './picture.js';
-import { normalisingGainDb, pcm16, wavFile } from './wav.js';
+import { kInt16Scale, normalisingGainDb, pcm16, wavFile } from './wav.js';
 import { loadSettings, saveSettings } from './settings.js';
 
-const kRateWithoutSound = 44100; // the renderer's default, where the page cannot sound
+const kRateWithoutSound = sampleRate({}); // the renderer's default, where the page cannot sound
 const kWaveParams = 4; // Waveform, Strength, Lowpass and Shape make the picture
-const kSustainPedal = 64; // MIDI controller: 127 holds the notes, 0 lets them go
 const kPedalDown = 127;
-const kInt16Scale = 32768;
 const kAllChannels = '1-16'; // the drum channel (10) as well
 
 const $ = (id) => document.getElementById(id);
@@ -299,7 +297,7 @@ async function main() {
   function setSustain(down) {
     sustained = down;
     $('sustain').setAttribute('aria-pressed', String(down));
-    audio.send({ type: 'controller', controller: kSustainPedal, value: down ? kPedalDown : 0 });
+    audio.send({ type: 'controller', controller: kSustain, value: down ? kPedalDown : 0 });
   }
   $('sustain').addEventListener('click', () => {
     start();

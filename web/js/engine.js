@@ -3,7 +3,7 @@
 
 const kWasiBadFile = 8; // WASI's EBADF: the module has no files to seek in
 export const kFullScale = 32768; // the machine's host units at full scale
-const kMidiDataMax = 127; // a MIDI note number or velocity
+export const kMidiDataMax = 127; // the largest MIDI note number or velocity
 
 // A note number or velocity as MIDI has them (whole, 0..127), or a RangeError naming it.
 export function checkedMidiData(what, value) {

@@ -1,5 +1,6 @@
 // Playing by hand: an on-screen keyboard (mouse, pen, touch and the Tab and arrow keys) and the
 // computer keyboard in the two-row layout music programs use, with an octave up and down.
+import { kMidiDataMax } from './engine.js';
 
 // Physical keys (KeyboardEvent.code), so other layouts play the same positions: the lower row
 // from C of the current octave, the upper row from C an octave up.
@@ -15,14 +16,13 @@ const kSemitoneNames = ['C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A
 const kMidiOctaveOffset = 1; // MIDI 60 is C4: the octave of note 0 counts as -1
 export const kLowestNote = 0; // the machine plays MIDI 0 ..
 export const kHighestNote = 119; // .. 119 (B9 of its own notes); 120 and above are silent
-const kDefaultFirstNote = 48; // the lower row starts at C3
+export const kDefaultFirstNote = 48; // the lower row starts at C3
 const kWideKeys = 25; // two octaves and the C above, where the keys get kMinWhiteWidth
 const kNarrowKeys = 13; // one octave and the C above on a small screen
 const kMinWhiteWidth = 36; // pixels: below this a fingertip hits two keys
 const kBlackWidth = 0.62; // of a white key
 export const kKeyboardVelocity = 100;
 const kSoftestStrike = 24; // velocity at the far end of a key; the near end plays 127
-const kMidiDataMax = 127;
 
 // MIDI 60 = C4, as the renderer's log names notes.
 export function noteName(note) {

@@ -7,7 +7,7 @@ const kNoteOff = 0x80;
 const kNoteOn = 0x90;
 const kController = 0xb0;
 const kFirstSoundController = 70; // 70..75: Waveform .. Release
-const kSustain = 64;
+export const kSustain = 64; // 127 holds the notes, 0 lets them go
 const kAllSoundOff = 120;
 const kAllNotesOff = 123;
 

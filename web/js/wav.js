@@ -2,7 +2,7 @@
 // writes by default (the same gain formula and the same rounding, halves to even).
 
 const kNormalisedPeakDb = -1;
-const kInt16Scale = 32768;
+export const kInt16Scale = 32768; // a 16-bit sample's full scale
 // y + 1.5 * 2^52 - 1.5 * 2^52 rounds y to an integer, halves to even, for |y| below 2^51.
 const kRoundingBias = 6755399441055744;
 const kHeaderBytes = 44;
