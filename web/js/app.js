@@ -99,7 +99,13 @@ class LiveAudio {
     this.pending = [];
     this.node = null;
     this.problem = soundProblem();
-    this.context = this.problem ? null : new AudioContext();
+    this.context = null;
+    try {
+      if (!this.problem) this.context = new AudioContext();
+    } catch (error) {
+      // No output device, or the browser's limit of them reached.
+      this.problem = `The sound could not start: ${error.message}. Songs still render and download.`;
+    }
     this.started = null;
     this.onStarted = () => {};
   }

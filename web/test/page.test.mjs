@@ -532,6 +532,40 @@ test('Tab reaches every control, the keys and the file chooser included', { skip
   }
 });
 
+test('with several MIDI devices, the one chosen plays and is remembered', { skip }, async () => {
+  const session = sessions.desktop;
+  const page = await session.newPage();
+  // Two devices offered by a stand-in for Web MIDI (headless Chromium has none).
+  await page.addInitScript(() => {
+    window.fakeInputs = [
+      { id: 'a', name: 'Keys A', onmidimessage: null },
+      { id: 'b', name: 'Pads B', onmidimessage: null },
+    ];
+    navigator.requestMIDIAccess = async () => ({ inputs: new Map(window.fakeInputs.map((i) => [i.id, i])), onstatechange: null });
+  });
+  const open = async () => {
+    await page.goto(session.url);
+    await page.evaluate(() => window.vornelle.ready);
+    await page.click('#start');
+    await page.locator('#midi-choice').waitFor({ state: 'visible' });
+  };
+  await open();
+  assert.deepEqual(await page.locator('#midi-device option').allTextContents(), ['every device', 'Keys A', 'Pads B']);
+  const listening = () => page.evaluate(() => window.fakeInputs.map((i) => typeof i.onmidimessage === 'function'));
+  assert.deepEqual(await listening(), [true, true], 'every device at first');
+  await page.selectOption('#midi-device', 'b');
+  assert.deepEqual(await listening(), [false, true]);
+  await page.evaluate(() => window.fakeInputs[1].onmidimessage({ data: Uint8Array.of(0x90, 60, 100) }));
+  await waitForLevel(page, () => window.vornelle.level() > 0.02, 5000);
+  await page.evaluate(() => window.fakeInputs[1].onmidimessage({ data: Uint8Array.of(0x80, 60, 0) }));
+  await open();
+  assert.equal(await page.locator('#midi-device').inputValue(), 'b', 'the choice kept');
+  assert.deepEqual(await listening(), [false, true]);
+  await page.evaluate(() => localStorage.clear());
+  await page.close();
+  assert.deepEqual(session.problems, []);
+});
+
 test('a refused file gives its message in the Song panel and changes nothing else', { skip }, async (t) => {
   const demoBytes = readFileSync(demo);
   const broken = [
