@@ -2,6 +2,15 @@
 // render worker and the node tests. Runs in every one of those scopes: no DOM, no TextDecoder.
 
 const kWasiBadFile = 8; // WASI's EBADF: the module has no files to seek in
+export const kMidiDataMax = 127; // the largest MIDI note number or velocity
+
+// A note number or velocity as MIDI has them (whole, 0..127), or a RangeError naming it.
+export function checkedMidiData(what, value) {
+  if (!Number.isInteger(value) || value < 0 || value > kMidiDataMax) {
+    throw new RangeError(`${what} ${value} is outside 0..${kMidiDataMax}`);
+  }
+  return value;
+}
 
 // A C string in the module's memory; the machine's texts are plain ASCII.
 function readText(memory, pointer) {
@@ -79,11 +88,13 @@ export class Synth {
   }
 
   noteOn(key, velocity) {
-    this.engine.checked(this.exports.vornelle_note_on(this.handle, key, velocity));
+    this.engine.checked(
+      this.exports.vornelle_note_on(this.handle, checkedMidiData('note', key), checkedMidiData('velocity', velocity)),
+    );
   }
 
   noteOff(key) {
-    this.engine.checked(this.exports.vornelle_note_off(this.handle, key));
+    this.engine.checked(this.exports.vornelle_note_off(this.handle, checkedMidiData('note', key)));
   }
 
   // A MIDI controller as the note player takes it: 64 the sustain pedal, 120 and 123 end the
