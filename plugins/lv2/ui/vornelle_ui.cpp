@@ -297,6 +297,10 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor* /*descriptor*/, const char* /*p
   w->window = XCreateWindow(w->display, parentWindow, 0, 0, w->width, w->height, 0, CopyFromParent,
                             InputOutput, CopyFromParent, CWEventMask | CWBackPixel, &attributes);
   XStoreName(w->display, w->window, "kx vornelle");
+  // The class names the window for tools that look for it inside a host's window.
+  char className[] = "kx-vornelle-ui";
+  XClassHint classHint{className, className};
+  XSetClassHint(w->display, w->window, &classHint);
   XSizeHints hints{};
   hints.flags = PMinSize | PBaseSize;
   hints.min_width = static_cast<int>(kMinimumWidth * host.scale);
