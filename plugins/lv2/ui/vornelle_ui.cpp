@@ -40,7 +40,11 @@ struct UiWindow {
 
   Display* display;
   Window window;
-  cairo_surface_t* surface;
+  cairo_surface_t* surface;  // the window's
+  // The picture is drawn here and copied to the window whole, so a redraw never flickers, and
+  // no text is drawn on the window itself: Cairo keeps the glyphs it sends to an X server past
+  // the connection's end.
+  cairo_surface_t* image;
   int32_t width, height;  // pixels
 
   ControlPanel panel;
@@ -116,6 +120,8 @@ void Resized(UiWindow& w, int32_t width, int32_t height) {
   w.width = width;
   w.height = height;
   cairo_xlib_surface_set_size(w.surface, width, height);
+  cairo_surface_destroy(w.image);
+  w.image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   w.layout.Compute(width, height, w.layout.scale);
   w.dirty = true;
 }
@@ -127,11 +133,11 @@ void Paint(UiWindow& w) {
                         w.period);
     w.periodStale = false;
   }
+  cairo_t* picture = cairo_create(w.image);
+  PaintWindow(picture, WindowView{&w.layout, &w.panel, &w.texts, &w.period, w.menuOpen});
+  cairo_destroy(picture);
   cairo_t* cr = cairo_create(w.surface);
-  // Drawn off screen and shown at once, so a redraw never flickers.
-  cairo_push_group(cr);
-  PaintWindow(cr, WindowView{&w.layout, &w.panel, &w.texts, &w.period, w.menuOpen});
-  cairo_pop_group_to_source(cr);
+  cairo_set_source_surface(cr, w.image, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(w.surface);
@@ -236,6 +242,7 @@ void HandleEvent(UiWindow& w, XEvent& e) {
 
 void Destroy(UiWindow* w) {
   if (w->surface != nullptr) cairo_surface_destroy(w->surface);
+  if (w->image != nullptr) cairo_surface_destroy(w->image);
   if (w->window != 0) XDestroyWindow(w->display, w->window);
   if (w->display != nullptr) XCloseDisplay(w->display);
   w->texts.Destroy();
@@ -272,6 +279,7 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor* /*descriptor*/, const char* /*p
   w->controller = controller;
   w->hostResize = resize;
   w->surface = nullptr;
+  w->image = nullptr;
   w->window = 0;
   w->texts.Init(host.rate);
   w->panel.Init();
@@ -310,6 +318,7 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor* /*descriptor*/, const char* /*p
   XSetWMNormalHints(w->display, w->window, &hints);
   w->surface = cairo_xlib_surface_create(w->display, w->window, DefaultVisual(w->display, screen),
                                          w->width, w->height);
+  w->image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w->width, w->height);
   XMapWindow(w->display, w->window);
   XSync(w->display, False);
   if (resize != nullptr) resize->ui_resize(resize->handle, w->width, w->height);
