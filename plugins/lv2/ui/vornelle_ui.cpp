@@ -53,6 +53,7 @@ struct UiWindow {
   bool menuOpen;
   bool periodStale;  // a wave parameter moved since the period was computed
   bool dirty;        // the window needs painting
+  bool destroyed;    // the host destroyed its parent window, and ours with it
   PlayedPeriod period;
 };
 
@@ -220,6 +221,9 @@ void HandleEvent(UiWindow& w, XEvent& e) {
     case Expose:
       if (e.xexpose.count == 0) w.dirty = true;
       break;
+    case DestroyNotify:
+      if (e.xdestroywindow.window == w.window) w.destroyed = true;
+      break;
     case ConfigureNotify:
       Resized(w, e.xconfigure.width, e.xconfigure.height);
       break;
@@ -243,7 +247,9 @@ void HandleEvent(UiWindow& w, XEvent& e) {
 void Destroy(UiWindow* w) {
   if (w->surface != nullptr) cairo_surface_destroy(w->surface);
   if (w->image != nullptr) cairo_surface_destroy(w->image);
-  if (w->window != 0) XDestroyWindow(w->display, w->window);
+  // Closing the connection destroys the window with it. An explicit XDestroyWindow would be an
+  // error, fatal to the host under Xlib's default handler, where the host destroyed its parent
+  // window (and with it ours) before cleaning up.
   if (w->display != nullptr) XCloseDisplay(w->display);
   w->texts.Destroy();
   delete w;
@@ -286,6 +292,7 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor* /*descriptor*/, const char* /*p
   w->menuOpen = false;
   w->periodStale = true;
   w->dirty = true;
+  w->destroyed = false;
   w->width = static_cast<int32_t>(kDefaultWidth * host.scale + 0.5);
   w->height = static_cast<int32_t>(kDefaultHeight * host.scale + 0.5);
   w->layout.Compute(w->width, w->height, host.scale);
@@ -351,14 +358,14 @@ int Idle(LV2UI_Handle handle) {
     XNextEvent(w.display, &e);
     HandleEvent(w, e);
   }
-  if (w.dirty) Paint(w);
+  if (w.dirty && !w.destroyed) Paint(w);
   return 0;
 }
 
 // The host resizes the window (its parent moved to a new size).
 int Resize(LV2UI_Feature_Handle handle, int width, int height) {
   UiWindow& w = *static_cast<UiWindow*>(handle);
-  if (width <= 0 || height <= 0) return 1;
+  if (width <= 0 || height <= 0 || w.destroyed) return 1;
   XResizeWindow(w.display, w.window, static_cast<unsigned>(width), static_cast<unsigned>(height));
   Resized(w, width, height);
   return 0;

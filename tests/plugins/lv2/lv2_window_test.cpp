@@ -359,6 +359,18 @@ TEST_F(WindowTest, OpensAndClosesAHundredTimes) {
   EXPECT_EQ(RootChildren(display), windows);
 }
 
+// Some hosts destroy their window, and ours inside it, before cleaning the window up: the
+// window's idle calls and its cleanup then run without an error (under Xlib's default handler
+// any error ends the process).
+TEST_F(WindowTest, OutlivesItsParentWindow) {
+  auto host = Open();
+  host->DestroyParent();
+  host->SetPort(kParamShape, 64.0f);
+  host->Idle();
+  host.reset();  // cleanup
+  XSync(display, False);
+}
+
 // A picture of the window with a preset chosen, for the documentation.
 TEST_F(WindowTest, SavesAPicture) {
   auto host = Open();

@@ -215,6 +215,12 @@ void UiHost::Focus() {
   Idle();
 }
 
+void UiHost::DestroyParent() {
+  XDestroyWindow(display, parent);
+  parent = 0;
+  Idle();
+}
+
 void UiHost::Size(int& width, int& height) {
   XWindowAttributes a;
   XGetWindowAttributes(display, widget, &a);

@@ -55,6 +55,9 @@ class UiHost {
   void TapKey(unsigned long keysym);
   // Gives the window the keyboard focus without a click.
   void Focus();
+  // Destroys the parent window, and with it the window inside, before the window's cleanup (as
+  // a host may when its own window closes first).
+  void DestroyParent();
 
   // The window's pixels in `r` (32-bit pixels, row by row), as the X server holds them.
   std::vector<uint32_t> Pixels(const Rect& r);
