@@ -108,3 +108,13 @@ bool ControlPanel::Keystroke(Key key) {
       return false;
   }
 }
+
+int32_t ControlPanel::MatchingPreset() const {
+  for (int32_t p = 0; p < kFactoryPresetCount; ++p) {
+    bool same = true;
+    for (uint32_t i = 0; i < kControlPorts; ++i)
+      same = same && kFactoryPresets[p].values[i] == values[i];
+    if (same) return p;
+  }
+  return -1;
+}

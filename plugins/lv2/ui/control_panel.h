@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "factory_presets.h"
 #include "lv2_ports.h"
 
 constexpr int32_t kNoControl = -1;
@@ -50,6 +51,9 @@ struct ControlPanel {
   bool Wheel(int32_t control, int32_t notches, bool fine);
   // A key on the focused control: arrows step it, Tab and Shift-Tab move the focus.
   bool Keystroke(Key key);
+
+  // The factory preset whose six values the controls hold, or -1.
+  int32_t MatchingPreset() const;
 
  private:
   // The value held in range; whether it changed.

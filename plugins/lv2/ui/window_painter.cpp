@@ -27,6 +27,9 @@ constexpr Colour kDimText{0.60, 0.62, 0.66};
 constexpr Colour kAccent{0.98, 0.66, 0.22};
 constexpr Colour kTrack{0.30, 0.32, 0.36};
 constexpr Colour kFocus{0.45, 0.70, 0.98};
+// The menu button's marks, in UTF-8: up when the menu is open, down when it is closed.
+constexpr const char* kOpenMark = "\xe2\x96\xb4";
+constexpr const char* kClosedMark = "\xe2\x96\xbe";
 
 void Use(cairo_t* cr, Colour c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
@@ -166,10 +169,15 @@ void PaintTitle(cairo_t* cr, const WindowView& v) {
   cairo_move_to(cr, l.title.x + 120 * s, l.title.y + 21 * s);
   cairo_show_text(cr, rate);
 
+  // The button names the preset the controls hold, if any.
+  const int32_t preset = v.panel->MatchingPreset();
+  char button[64];
+  std::snprintf(button, sizeof button, "%s %s",
+                preset >= 0 ? kFactoryPresets[preset].label : "Presets",
+                v.menuOpen ? kOpenMark : kClosedMark);
   Fill(cr, l.presetButton, kPanel);
   Use(cr, kText);
-  CentredText(cr, l.presetButton, l.presetButton.y + 21 * s,
-              v.menuOpen ? "Presets \xe2\x96\xb4" : "Presets \xe2\x96\xbe");
+  CentredText(cr, l.presetButton, l.presetButton.y + 21 * s, button);
 }
 
 void PaintMenu(cairo_t* cr, const WindowView& v) {
@@ -179,7 +187,7 @@ void PaintMenu(cairo_t* cr, const WindowView& v) {
   for (int32_t i = 0; i < kFactoryPresetCount; ++i) {
     const Rect& row = l.presetItems[i];
     Fill(cr, row, i % 2 == 0 ? kTrack : kPanel);
-    Use(cr, kText);
+    Use(cr, i == v.panel->MatchingPreset() ? kAccent : kText);
     cairo_move_to(cr, row.x + 10 * s, row.y + row.h - 8 * s);
     cairo_show_text(cr, kFactoryPresets[i].label);
   }

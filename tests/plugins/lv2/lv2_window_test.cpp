@@ -251,6 +251,21 @@ TEST_F(WindowTest, ShowsTheHostsValueAtOnce) {
   EXPECT_EQ(host->Pixels(cell), before);
 }
 
+// The preset button names the factory preset the six controls hold, however they came to.
+TEST_F(WindowTest, NamesThePresetTheControlsHold) {
+  auto host = Open();
+  const Rect button = host->layout.presetButton;
+  const std::vector<uint32_t> none = host->Pixels(button);
+  const FactoryPreset& bells = kFactoryPresets[3];
+  for (uint32_t i = 0; i < kControlPorts; ++i) host->SetPort(i, float(bells.values[i]));
+  host->Idle();
+  const std::vector<uint32_t> named = host->Pixels(button);
+  EXPECT_NE(named, none);
+  host->SetPort(kParamDecay, float(bells.values[kParamDecay] + 1));
+  host->Idle();
+  EXPECT_EQ(host->Pixels(button), none) << "one control away from the preset";
+}
+
 // The played period and its harmonics are drawn from the four wave parameters alone.
 struct PictureCase {
   uint32_t port;
