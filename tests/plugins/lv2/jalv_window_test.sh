@@ -5,7 +5,7 @@
 #   jalv_window_test.sh PROBE TOOL LV2_PATH PNG
 # Exits 77 (skipped) with a message where Xvfb, jackd or jalv.gtk3 is missing or cannot start.
 set -u
-# As root, a /dev/shm of its own for JACK's registry of servers (see tests/lv2/jalv_test.sh).
+# As root, a /dev/shm of its own for JACK's registry of servers (see jalv_test.sh beside it).
 if [ "$(id -u)" -eq 0 ] && [ -z "${VORNELLE_OWN_SHM:-}" ] &&
   unshare --mount --propagation private true 2>/dev/null; then
   export VORNELLE_OWN_SHM=1

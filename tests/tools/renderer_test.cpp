@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "midi_bytes.h"
+#include "support/scratch_dir.h"
 #include "version.h"
 
 extern char** environ;
@@ -115,12 +116,7 @@ double MidiHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
 class RendererTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vornelle-render-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { ASSERT_TRUE(fs::create_directory(dir)); }
 
   Outcome Render(std::vector<std::string> args, bool withLibrary = true) {
     if (withLibrary) {
@@ -137,8 +133,8 @@ class RendererTest : public ::testing::Test {
   }
   // Starts the program with its output into files of the test's own, outside `dir`.
   pid_t Spawn(const std::string& program, const std::vector<std::string>& args) {
-    const fs::path out = dir.string() + ".stdout";
-    const fs::path err = dir.string() + ".stderr";
+    const fs::path out = scratch / "stdout";
+    const fs::path err = scratch / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -172,8 +168,8 @@ class RendererTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   Outcome Collect(Outcome r) {
-    const fs::path out = dir.string() + ".stdout";
-    const fs::path err = dir.string() + ".stderr";
+    const fs::path out = scratch / "stdout";
+    const fs::path err = scratch / "stderr";
     r.out = Slurp(out);
     r.err = Slurp(err);
     fs::remove(out);
@@ -204,7 +200,9 @@ class RendererTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir;
+  ScratchDir scratch;
+  // What the renderer may write to; its own output goes beside it.
+  const fs::path dir = scratch / "work";
 };
 
 // One note, on at pulse `onPulse` and off a second later; the song ends with the note off.
