@@ -18,6 +18,7 @@ void ControlPanel::Init() {
   focus = kNoControl;
   dragControl = kNoControl;
   dragAnchorY = 0.0;
+  dragLastY = 0.0;
   dragAnchorValue = 0;
   dragFine = false;
   lastPressControl = kNoControl;
@@ -35,8 +36,11 @@ bool ControlPanel::SetFromHost(uint32_t port, float value) {
   if (port >= kControlPorts) return false;
   const int32_t control = static_cast<int32_t>(port);
   const bool changed = Set(control, ControlValue(value, kParamSpecs[port], values[port]));
-  // The drag goes on from the host's value: re-anchor so the next motion is relative to it.
-  if (changed && dragControl == control) dragAnchorValue = values[control];
+  // The drag goes on from the host's value, where the pointer is now.
+  if (changed && dragControl == control) {
+    dragAnchorY = dragLastY;
+    dragAnchorValue = values[control];
+  }
   return changed;
 }
 
@@ -54,6 +58,7 @@ bool ControlPanel::Press(int32_t control, double y, uint32_t time, bool fine) {
   lastPressTime = time;
   dragControl = control;
   dragAnchorY = y;
+  dragLastY = y;
   dragAnchorValue = values[control];
   dragFine = fine;
   return false;
@@ -61,6 +66,7 @@ bool ControlPanel::Press(int32_t control, double y, uint32_t time, bool fine) {
 
 bool ControlPanel::Drag(double y, bool fine, double scale) {
   if (dragControl == kNoControl) return false;
+  dragLastY = y;
   if (fine != dragFine) {
     dragAnchorY = y;
     dragAnchorValue = values[dragControl];

@@ -25,6 +25,7 @@ struct ControlPanel {
   int32_t focus;                  // the control the keys act on, or kNoControl
   int32_t dragControl;            // the control being dragged, or kNoControl
   double dragAnchorY;             // pointer y (pixels) where the drag's current stretch began
+  double dragLastY;               // pointer y at the drag's latest motion
   int32_t dragAnchorValue;        // the value there
   bool dragFine;                  // whether that stretch is in fine mode
   int32_t lastPressControl;       // for double-clicks: the control and time of the last press

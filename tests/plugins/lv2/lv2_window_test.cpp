@@ -327,6 +327,12 @@ TEST_F(WindowTest, OpensAtItsSizeAndFollowsTheHostsSize) {
   // The controls moved with the layout: a drag where Release now is moves Release.
   Drag(*host, kParamRelease, -8);
   EXPECT_EQ(LastWrites(*host), (std::map<uint32_t, int>{{kParamRelease, 36}}));
+
+  // A host's embedding widget resizes the window without asking: the layout follows too.
+  host->writes.clear();
+  host->ResizeWindow(560, 360);
+  Drag(*host, kParamRelease, -8);
+  EXPECT_EQ(LastWrites(*host), (std::map<uint32_t, int>{{kParamRelease, 40}}));
 }
 
 TEST_F(WindowTest, ScalesWithTheHostsScaleFactor) {

@@ -175,6 +175,12 @@ bool UiHost::ResizeTo(int width, int height) {
   return true;
 }
 
+void UiHost::ResizeWindow(int width, int height) {
+  XResizeWindow(display, widget, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  Idle();
+  layout.Compute(width, height, scale);
+}
+
 void UiHost::MoveTo(double x, double y) {
   int rootX = 0, rootY = 0;
   Window child;

@@ -45,6 +45,8 @@ class UiHost {
   void Idle();
   // The host resizes the window through its resize interface.
   bool ResizeTo(int width, int height);
+  // The host resizes the window itself, as a host's embedding widget does.
+  void ResizeWindow(int width, int height);
 
   // Real input at window coordinates, through the X server.
   void MoveTo(double x, double y);
