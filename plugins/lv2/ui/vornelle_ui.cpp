@@ -148,8 +148,6 @@ void Paint(UiWindow& w) {
 }
 
 void OnButtonPress(UiWindow& w, const XButtonEvent& e) {
-  // Keys go to the window that was clicked, also inside a host's window.
-  XSetInputFocus(w.display, w.window, RevertToParent, e.time);
   const bool fine = (e.state & kFineMask) != 0;
   if (e.button == kWheelUp || e.button == kWheelDown) {
     const int32_t control = w.layout.ControlAt(e.x, e.y);
@@ -158,6 +156,8 @@ void OnButtonPress(UiWindow& w, const XButtonEvent& e) {
     return;
   }
   if (e.button != Button1) return;
+  // Keys go to the window that was clicked, also inside a host's window.
+  XSetInputFocus(w.display, w.window, RevertToParent, e.time);
   if (w.menuOpen) {
     const int32_t preset = w.layout.PresetAt(e.x, e.y);
     if (preset >= 0) ApplyPreset(w, preset);
