@@ -5,12 +5,12 @@
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "control_panel.h"
-#include "instrument.h"
 #include "lv2/atom/atom.h"
 #include "lv2/options/options.h"
 #include "lv2/parameters/parameters.h"
@@ -80,15 +80,16 @@ double OptionNumber(const LV2_Options_Option& o, const LV2_URID_Map& map) {
 HostOptions ReadOptions(const LV2_Options_Option* options, const LV2_URID_Map* map) {
   // A scale beyond this is no screen's: the host's mistake, not a size to open at.
   constexpr double kLargestScale = 8.0;
+  // The machine formats its texts at any rate of 1 Hz or more; beyond this no rate is a count.
+  constexpr double kLargestRate = 2147483647.0;
   HostOptions result;
   if (options == nullptr || map == nullptr) return result;
   const LV2_URID rateKey = map->map(map->handle, LV2_PARAMETERS__sampleRate);
   const LV2_URID scaleKey = map->map(map->handle, LV2_UI__scaleFactor);
   for (const LV2_Options_Option* o = options; o->key != 0; ++o) {
     const double v = OptionNumber(*o, *map);
-    // A rate the plug-in does not play at is no session's rate.
-    if (o->key == rateKey && v >= kLowestRate && v <= kHighestRate) {
-      result.rate = static_cast<int32_t>(v + 0.5);
+    if (o->key == rateKey && v >= 1.0 && v <= kLargestRate) {
+      result.rate = static_cast<int32_t>(std::lround(v));
     } else if (o->key == scaleKey && v > 0.0 && v <= kLargestScale) {
       result.scale = v;
     }
@@ -293,8 +294,8 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor* /*descriptor*/, const char* /*p
   w->periodStale = true;
   w->dirty = true;
   w->destroyed = false;
-  w->width = static_cast<int32_t>(kDefaultWidth * host.scale + 0.5);
-  w->height = static_cast<int32_t>(kDefaultHeight * host.scale + 0.5);
+  w->width = static_cast<int32_t>(std::lround(kDefaultWidth * host.scale));
+  w->height = static_cast<int32_t>(std::lround(kDefaultHeight * host.scale));
   w->layout.Compute(w->width, w->height, host.scale);
 
   w->display = XOpenDisplay(nullptr);
