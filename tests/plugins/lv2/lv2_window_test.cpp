@@ -311,6 +311,30 @@ TEST_F(WindowTest, TextsFollowTheHostsRate) {
   EXPECT_NE(none[kTitle], at44100[kTitle]);
 }
 
+// Hosts give the rate as any of the atom's number types.
+struct RateTypeCase {
+  const char* type;
+  bool read;  // whether the window takes it (or shows the assumed rate's texts)
+};
+const RateTypeCase kRateTypeCases[] = {
+    {LV2_ATOM__Float, true}, {LV2_ATOM__Double, true},  {LV2_ATOM__Int, true},
+    {LV2_ATOM__Long, true},  {LV2_ATOM__String, false},
+};
+
+TEST_F(WindowTest, ReadsTheRateInAnyNumberType) {
+  const auto decayAt = [this](double rate, const char* type) {
+    auto host = Open({rate, 0.0, type});
+    return host->Pixels(host->layout.controls[kParamDecay]);
+  };
+  const std::vector<uint32_t> at48000 = decayAt(48000.0, LV2_ATOM__Float);
+  const std::vector<uint32_t> assumed = decayAt(0.0, LV2_ATOM__Float);
+  ASSERT_NE(at48000, assumed);
+  for (const RateTypeCase& c : kRateTypeCases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(decayAt(48000.0, c.type), c.read ? at48000 : assumed);
+  }
+}
+
 TEST_F(WindowTest, OpensAtItsSizeAndFollowsTheHostsSize) {
   auto host = Open();
   int width = 0, height = 0;

@@ -6,7 +6,6 @@
 #include <cairo.h>
 #include <dlfcn.h>
 #include <lilv/lilv.h>
-#include <lv2/atom/atom.h>
 #include <lv2/parameters/parameters.h>
 #include <unistd.h>
 
@@ -23,6 +22,14 @@ constexpr unsigned int kParentHeight = 700;
 // rest cover a server that is slow to hand them over.
 constexpr int kIdleRounds = 4;
 constexpr useconds_t kIdlePauseUs = 2000;
+
+// `value`'s bytes into `to`; returns their count.
+template <typename T>
+uint32_t Store(unsigned char (&to)[8], T value) {
+  static_assert(sizeof(T) <= 8);
+  std::memcpy(to, &value, sizeof value);
+  return sizeof value;
+}
 
 struct FoundUi {
   std::string binary;  // the UI's shared object, as the bundle's Turtle names it
@@ -102,9 +109,19 @@ UiHost::UiHost(Display* d, UiHostOptions o) : display(d) {
   };
   int n = 0;
   if (o.rate > 0.0) {
-    rateValue = static_cast<float>(o.rate);
-    options[n++] = {LV2_OPTIONS_INSTANCE, 0,         Map(LV2_PARAMETERS__sampleRate), sizeof(float),
-                    Map(LV2_ATOM__Float), &rateValue};
+    uint32_t size = 0;
+    const std::string type = o.rateType;
+    if (type == LV2_ATOM__Double) {
+      size = Store(rateValue, o.rate);
+    } else if (type == LV2_ATOM__Int) {
+      size = Store(rateValue, static_cast<int32_t>(o.rate));
+    } else if (type == LV2_ATOM__Long) {
+      size = Store(rateValue, static_cast<int64_t>(o.rate));
+    } else {
+      size = Store(rateValue, static_cast<float>(o.rate));
+    }
+    options[n++] = {LV2_OPTIONS_INSTANCE, 0,        Map(LV2_PARAMETERS__sampleRate), size,
+                    Map(o.rateType),      rateValue};
   }
   if (o.scale > 0.0) {
     scaleValue = static_cast<float>(o.scale);

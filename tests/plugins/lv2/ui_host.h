@@ -4,6 +4,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -21,8 +22,11 @@ struct PortWrite {
 
 // What the host offers the window.
 struct UiHostOptions {
-  double rate = 48000.0;  // param:sampleRate, as a Float option; 0 gives no rate
-  double scale = 0.0;     // ui:scaleFactor; 0 gives none
+  double rate = 48000.0;  // param:sampleRate; 0 gives no rate
+  double scale = 0.0;     // ui:scaleFactor, a Float; 0 gives none
+  // The rate's atom type: Float, Double, Int or Long, each of its own size; any other type is
+  // given with a Float's four bytes.
+  const char* rateType = LV2_ATOM__Float;
 };
 
 class UiHost {
@@ -87,7 +91,7 @@ class UiHost {
   std::vector<std::string> uris;
   LV2_URID_Map map;
   LV2UI_Resize hostResize;
-  float rateValue = 0.0f;
+  alignas(8) unsigned char rateValue[8] = {};
   float scaleValue = 0.0f;
   LV2_Options_Option options[3];
   double scale = 1.0;
