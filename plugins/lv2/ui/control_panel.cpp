@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "control_value.h"
+#include "live/control_value.h"
 #include "machine/param_table.h"
 
 int32_t HoldInRange(int32_t control, int64_t value) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "factory_presets.h"
+#include "live/factory_presets.h"
 #include "lv2_ports.h"
 
 constexpr int32_t kNoControl = -1;

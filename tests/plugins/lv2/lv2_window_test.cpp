@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "factory_presets.h"
+#include "live/factory_presets.h"
 #include "lv2_ports.h"
 #include "machine/param_table.h"
 #include "ui_host.h"
