@@ -18,11 +18,16 @@
 
 namespace {
 
-// What the window wrote, as the last value written to each port.
+// What the window wrote, as the last value written to each port; every value written on the
+// way is a whole number inside its control's range.
 std::map<uint32_t, int> LastWrites(const UiHost& host) {
   std::map<uint32_t, int> last;
   for (const PortWrite& w : host.writes) {
+    EXPECT_LT(w.port, kControlPorts);
+    if (w.port >= kControlPorts) continue;
     EXPECT_EQ(w.value, std::round(w.value)) << "port " << w.port << " got a fraction";
+    EXPECT_GE(w.value, kParamSpecs[w.port].minValue) << "port " << w.port;
+    EXPECT_LE(w.value, kParamSpecs[w.port].maxValue) << "port " << w.port;
     last[w.port] = static_cast<int>(w.value);
   }
   return last;
