@@ -34,10 +34,10 @@ export JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVAT
 work=$(mktemp -d)
 jackd_pid=""
 jalv_pid=""
+source "$here/stop_process.sh"
 cleanup() {
-  [ -n "$jalv_pid" ] && kill "$jalv_pid" 2>/dev/null
-  [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null
-  wait 2>/dev/null
+  [ -n "$jalv_pid" ] && stop_process "$jalv_pid"
+  [ -n "$jackd_pid" ] && stop_process "$jackd_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
