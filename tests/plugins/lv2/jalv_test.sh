@@ -29,11 +29,11 @@ export JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVAT
 work=$(mktemp -d)
 jackd_pid=""
 jalv_pid=""
+source "$(dirname "$0")/stop_process.sh"
 cleanup() {
   exec 3>&- 2>/dev/null
-  [ -n "$jalv_pid" ] && kill "$jalv_pid" 2>/dev/null
-  [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null
-  wait 2>/dev/null
+  [ -n "$jalv_pid" ] && stop_process "$jalv_pid"
+  [ -n "$jackd_pid" ] && stop_process "$jackd_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT

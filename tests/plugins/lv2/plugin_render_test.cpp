@@ -300,3 +300,38 @@ TEST(PluginRates, EachInstancePlaysAtItsOwnRate) {
 }
 
 }  // namespace
+
+namespace {
+
+// More events in one run than the live machine queues: the run renders what it holds up to the
+// event that does not fit and goes on, so the sound is that of runs which end at those events.
+TEST(PluginMidi, ARunWithMoreEventsThanTheQueueHoldsPlaysThemAll) {
+  constexpr uint32_t kFrames = 4096;
+  constexpr int32_t kEvents = 1200;  // over twice kLiveQueueLength
+  std::vector<MidiEvent> events;
+  for (int32_t i = 0; i < kEvents; ++i) {
+    const int64_t frame = 1 + 3 * i;
+    const uint8_t key = static_cast<uint8_t>(40 + i / 2 % 30);
+    events.push_back(i % 2 == 0 ? NoteOn(frame, key, 100) : NoteOff(frame, key));
+  }
+  InProcessInstrument whole(44100);
+  InProcessInstrument pieces(44100);
+  ASSERT_TRUE(whole.created && pieces.created);
+  whole.Run(kFrames, events);
+  const std::vector<float> a(whole.Output(), whole.Output() + kFrames);
+  // Runs that end at events 400 and 800 queue fewer than kLiveQueueLength each.
+  std::vector<float> b;
+  const int32_t cuts[] = {0, 400, 800, kEvents};
+  for (int32_t c = 0; c + 1 < 4; ++c) {
+    const int64_t from = c == 0 ? 0 : events[cuts[c]].frame;
+    const int64_t to = c + 2 < 4 ? events[cuts[c + 1]].frame : kFrames;
+    std::vector<MidiEvent> run(events.begin() + cuts[c], events.begin() + cuts[c + 1]);
+    for (MidiEvent& e : run) e.frame -= from;
+    pieces.Run(static_cast<uint32_t>(to - from), run);
+    b.insert(b.end(), pieces.Output(), pieces.Output() + (to - from));
+  }
+  EXPECT_EQ(FirstDifference(a, b), -1);
+  EXPECT_GT(Peak(a), 0.05f);
+}
+
+}  // namespace
