@@ -45,7 +45,8 @@ if(TARGET vornelle-render)
 endif()
 if(TARGET vornelle_lv2)
   list(APPEND VORNELLE_INSTALLED_BINARIES
-       "${VORNELLE_LV2_INSTALL_DIR}/kx-vornelle.lv2/$<TARGET_FILE_NAME:vornelle_lv2>")
+       "${VORNELLE_LV2_INSTALL_DIR}/kx-vornelle.lv2/$<TARGET_FILE_NAME:vornelle_lv2>"
+       "${VORNELLE_LV2_INSTALL_DIR}/kx-vornelle.lv2/$<TARGET_FILE_NAME:vornelle_lv2_ui>")
 endif()
 if(VORNELLE_OBJCOPY AND VORNELLE_INSTALLED_BINARIES)
   install(CODE "

@@ -58,7 +58,9 @@ same_text() {
 
 # The third-party code the release files carry, each a section of NOTICES with its licence.
 notice_sections=("mingw-w64 runtime" "winpthreads (part of mingw-w64)"
-  "GCC runtime libraries (libgcc, libstdc++)" "CLI11")
+  "GCC runtime libraries (libgcc, libstdc++)" "CLI11"
+  "libX11 (the LV2 window, a shared library of the system)"
+  "Cairo (the LV2 window and the renderer, a shared library of the system)")
 missing_sections=""
 for section in "${notice_sections[@]}"; do
   grep -qxF "$section" NOTICES || missing_sections+=" '$section'"
@@ -172,6 +174,7 @@ contents=$(dpkg-deb -c "$deb" | sed 's/^.* \.\//\//')
 docdir=/usr/share/doc/kx-vornelle
 expected_paths=(/usr/bin/vornelle-render "/usr/lib/$multiarch/kx-vornelle/kx vornelle.so"
   /usr/lib/lv2/kx-vornelle.lv2/manifest.ttl /usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so
+  /usr/lib/lv2/kx-vornelle.lv2/kx-vornelle-ui.so
   /usr/share/man/man1/vornelle-render.1.gz $docdir/copyright $docdir/examples/demo.mid)
 for doc in renderer midi; do
   [ -e "docs/$doc.md" ] && expected_paths+=("$docdir/$doc.md.gz")
@@ -207,7 +210,7 @@ else
   fail "deb: the copyright file lacks CLI11's licence text from NOTICES"
 fi
 elf_files=("$root/usr/bin/vornelle-render" "$root/usr/lib/$multiarch/kx-vornelle/kx vornelle.so"
-  "$root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so")
+  "$root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so" "$root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle-ui.so")
 no_build_path "deb" "$tree" "${elf_files[@]}"
 # lintian checks RELRO, BIND_NOW, PIE, _FORTIFY_SOURCE and the .comment sections; the stack
 # protector it leaves to this.
@@ -320,19 +323,31 @@ if [[ "$lv2_minor" =~ ^[0-9]+$ ]] && [ "$lv2_minor" -gt 0 ] && [ $((lv2_minor % 
 else
   fail "lv2 tarball: lv2:minorVersion '$lv2_minor' is not even and non-zero"
 fi
-no_build_path "lv2 tarball" "$tree" "$unpacked/kx-vornelle.so"
-needed=$(readelf -d "$work/lv2/kx-vornelle.lv2/kx-vornelle.so" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-outside=""
-for lib in $needed; do
-  [[ "$runtime_libraries" == *" $lib "* ]] || outside+=" $lib"
-done
-if [ -n "$needed" ] && [ -z "$outside" ]; then
-  pass "lv2 tarball: NEEDED only $(tr '\n' ' ' <<<"$needed")"
+no_build_path "lv2 tarball" "$tree" "$unpacked/kx-vornelle.so" "$unpacked/kx-vornelle-ui.so"
+# check_needed FILE WHAT ALLOWED: the shared objects FILE needs are among ALLOWED.
+check_needed() {
+  local needed outside="" lib
+  needed=$(readelf -d "$unpacked/$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  for lib in $needed; do
+    [[ "$3" == *" $lib "* ]] || outside+=" $lib"
+  done
+  if [ -n "$needed" ] && [ -z "$outside" ]; then
+    pass "lv2 tarball: $1 needs only $(tr '\n' ' ' <<<"$needed")"
+  else
+    fail "lv2 tarball: $1 needs more than $2:$outside"
+  fi
+}
+check_needed kx-vornelle.so "the C and C++ runtimes" "$runtime_libraries"
+# The window also needs Xlib and Cairo, which the README names.
+check_needed kx-vornelle-ui.so "the runtimes, Xlib and Cairo" "$runtime_libraries libX11.so.6 libcairo.so.2 "
+if grep -q 'libX11' "$unpacked/README" && grep -q 'Cairo' "$unpacked/README"; then
+  pass "lv2 tarball: README names what the window needs"
 else
-  fail "lv2 tarball: needs more than the C and C++ runtimes:$outside"
+  fail "lv2 tarball: README does not say that the window needs libX11 and Cairo"
 fi
 # The README promises the bundle to systems with glibc 2.29 or later.
-glibc=$(objdump -T "$work/lv2/kx-vornelle.lv2/kx-vornelle.so" | grep -oE 'GLIBC_[0-9.]+' | sort -uV | tail -n 1)
+glibc=$(objdump -T "$unpacked/kx-vornelle.so" "$unpacked/kx-vornelle-ui.so" | grep -oE 'GLIBC_[0-9.]+' |
+  sort -uV | tail -n 1)
 if [ "$(printf '%s\n' "$glibc" GLIBC_2.29 | sort -V | tail -n 1)" = GLIBC_2.29 ]; then
   pass "lv2 tarball: needs glibc ${glibc#GLIBC_}, within 2.29"
 else
@@ -366,7 +381,8 @@ if (cd "$copy" && scripts/dist.sh --linux) >"$work/copy.log" 2>&1; then
   fi
   no_build_path "two folders: the copy's deb" "$copy" "$work/copy-root/usr/bin/vornelle-render" \
     "$work/copy-root/usr/lib/$multiarch/kx-vornelle/kx vornelle.so" \
-    "$work/copy-root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so"
+    "$work/copy-root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so" \
+    "$work/copy-root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle-ui.so"
 else
   fail "two folders: scripts/dist.sh --linux fails in $copy"
   tail -5 "$work/copy.log"
@@ -398,6 +414,19 @@ if cmp -s dist/NOTICES NOTICES; then
   pass "dist/NOTICES is the tree's"
 else
   fail "dist/NOTICES differs from the tree's"
+fi
+
+# The web page's archive, where the tree makes one: the static site with its module.
+site_zip="dist/kx-vornelle-$version-web.zip"
+if [ -e "$site_zip" ]; then
+  site_listing=$(unzip -Z1 "$site_zip")
+  if grep -qx index.html <<<"$site_listing" && grep -qx vornelle.wasm <<<"$site_listing"; then
+    pass "web zip: the site, index.html and vornelle.wasm at its top"
+  else
+    fail "web zip lists: $(head -5 <<<"$site_listing" | tr '\n' ' ')"
+  fi
+  unzip -q -d "$work/site" "$site_zip"
+  no_build_path "web zip" "$tree" "$work/site/vornelle.wasm"
 fi
 
 listed=$(awk '{print $2}' dist/SHA256SUMS | LC_ALL=C sort)
