@@ -478,7 +478,7 @@ TEST_F(RendererTest, BadInputsEndWithOneLineAndNoOutput) {
       {"142 years long",
        {yearsSong, "-o", out},
        yearsSong,
-       "lasts 142 years 295 days, longer than --max-length 14400 s (4 h 0 min)"},
+       "lasts 4503599342.2 s (142 years 295 days), longer than --max-length 14400 s (4 h 0 min)"},
       {"silent, normalised",
        {instantSong, "-o", out, "--tail", "0"},
        instantSong,
@@ -801,7 +801,7 @@ TEST_F(RendererTest, ASignalStopsTheRenderAndLeavesNoFile) {
     std::vector<std::string> options;
     double after;  // seconds after the render starts
   } rows[] = {
-      {SIGINT, 130, {}, 2.5},  // measuring the level, past the progress delay
+      {SIGINT, 130, {}, 2.5},  // rendering to keep the samples, past the progress delay
       {SIGTERM, 143, {}, 0.2},
       {SIGTERM, 143, {"--gain", "0"}, 0.5},  // writing the file
       {SIGINT, 130, {"--gain", "0"}, 0.1},
@@ -817,7 +817,7 @@ TEST_F(RendererTest, ASignalStopsTheRenderAndLeavesNoFile) {
     bool started = false;
     for (int i = 0; i < 500 && !started; ++i) {
       for (const std::string& name : Listing())
-        started |= name.find(".partial-") != std::string::npos;
+        started |= name.find(".vornelle-") != std::string::npos;
       if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(started);
@@ -841,7 +841,7 @@ TEST_F(RendererTest, OnATerminalALongRenderShowsItsProgress) {
                               "' --max-length 50000 --library '" VORNELLE_LIBRARY "'";
   const Outcome r = Exec("/usr/bin/script", {"-qec", command, "/dev/null"});
   EXPECT_EQ(r.status, 124) << r.out;  // timeout's own status for a command it had to stop
-  EXPECT_NE(r.out.find("\rmeasuring the level  0:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\rrendering  0:"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" / 12:00:00  "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("interrupted; nothing written"), std::string::npos) << r.out;
   EXPECT_EQ(Listing(), std::vector<std::string>{"long.mid"});
@@ -891,10 +891,12 @@ TEST_F(RendererTest, HelpAndVersion) {
        {"Starting Waveform, 0 to 128 (default 0)", "Starting Strength, 0 to 128 (default 128)",
         "Starting Lowpass, 2 to 129 (default 129)", "Starting Shape, 1 to 128 (default 32)",
         "Starting Decay, 0 to 128 (default 32)", "Starting Release, 0 to 127 (default 32)",
-        "puts that peak at -1 dBFS", "--max-length", "default 14400"}) {
+        "puts its peak at -1 dBFS", "32 MiB", "--max-length", "default 14400", "--output-dir",
+        "--jobs"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
   }
   EXPECT_EQ(help.out.find("--wav-data-limit"), std::string::npos) << "a test's option is shown";
+  EXPECT_EQ(help.out.find("--memory-budget"), std::string::npos) << "a test's option is shown";
   const Outcome version = Render({"--version"}, false);
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("vornelle-render ") + VORNELLE_VERSION + "\n");

@@ -3,13 +3,14 @@
 
 #include <cmath>
 
+#include "host/host_types.h"
+
 namespace {
-constexpr double kHostFullScale = 32768.0;  // host units at full scale
-constexpr double kTenths = 10.0;            // the hint is printed to 0.1 dB
+constexpr double kTenths = 10.0;  // the hint is printed to 0.1 dB
 }  // namespace
 
 double NormalisingGainDb(double hostPeak) {
-  return kNormalisedPeakDb - 20.0 * std::log10(hostPeak / kHostFullScale);
+  return kNormalisedPeakDb - 20.0 * std::log10(hostPeak / kFullScale);
 }
 
 double GainAvoidingClipDb(double gainDb, double peak, double largest) {
