@@ -2,6 +2,7 @@
 #include "sample_store.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,11 +13,19 @@ namespace {
 // Samples moved to or from the scratch file per system call: 1 MiB.
 constexpr int32_t kStagingSamples = 1 << 18;
 constexpr const char* kScratchPattern = ".vornelle-XXXXXX";
+constexpr size_t kLargePage = size_t{2} << 20;  // x86-64's large page
 
 }  // namespace
 
 SampleStore::~SampleStore() {
   if (fd_ >= 0) close(fd_);
+  Unmap();
+}
+
+void SampleStore::Unmap() {
+  if (memory_ != nullptr) munmap(memory_, mapped_);
+  memory_ = nullptr;
+  mapped_ = 0;
 }
 
 void SampleStore::Init(const std::string& folder, const std::string& name, int64_t budgetBytes,
@@ -25,9 +34,21 @@ void SampleStore::Init(const std::string& folder, const std::string& name, int64
   name_ = name;
   budget_ = budgetBytes / static_cast<int64_t>(sizeof(float));
   if (budget_ < 1) budget_ = 1;
-  memory_.clear();
-  memory_.reserve(static_cast<size_t>(
-      expectedFrames > 0 && expectedFrames < budget_ ? expectedFrames : budget_));
+  Unmap();
+  held_ = 0;
+  // No more than the render can make is mapped: a short song takes little memory.
+  if (expectedFrames > 0 && expectedFrames < budget_) budget_ = expectedFrames;
+  const size_t bytes = static_cast<size_t>(budget_) * sizeof(float);
+  mapped_ = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) {
+    // No memory to keep the samples in: they all go to the scratch file.
+    mapped_ = 0;
+    budget_ = 0;
+  } else {
+    memory_ = static_cast<float*>(p);
+    madvise(p, mapped_, MADV_HUGEPAGE);
+  }
   staging_.clear();
   count_ = 0;
   spooled_ = 0;
@@ -67,10 +88,11 @@ std::string SampleStore::FlushStaging() {
 
 std::string SampleStore::Append(const float* samples, int32_t count) {
   int32_t done = 0;
-  const int64_t room = budget_ - static_cast<int64_t>(memory_.size());
+  const int64_t room = budget_ - held_;
   if (room > 0) {
     const int32_t n = room < count ? static_cast<int32_t>(room) : count;
-    memory_.insert(memory_.end(), samples, samples + n);
+    std::memcpy(memory_ + held_, samples, static_cast<size_t>(n) * sizeof(float));
+    held_ += n;
     done = n;
   }
   while (done < count) {
@@ -92,9 +114,9 @@ std::string SampleStore::Append(const float* samples, int32_t count) {
 }
 
 std::string SampleStore::Replay(const std::function<std::string(const float*, int32_t)>& sink) {
-  for (size_t at = 0; at < memory_.size(); at += kStagingSamples) {
-    const size_t n = memory_.size() - at < kStagingSamples ? memory_.size() - at : kStagingSamples;
-    const std::string problem = sink(memory_.data() + at, static_cast<int32_t>(n));
+  for (int64_t at = 0; at < held_; at += kStagingSamples) {
+    const int64_t n = held_ - at < kStagingSamples ? held_ - at : kStagingSamples;
+    const std::string problem = sink(memory_ + at, static_cast<int32_t>(n));
     if (!problem.empty()) return problem;
   }
   if (fd_ < 0) return "";

@@ -36,12 +36,17 @@ class SampleStore {
   std::string folder_;
   std::string name_;
   int64_t budget_ = 0;  // samples held in memory at most
-  std::vector<float> memory_;
+  // The samples in memory: mapped at Init for the most the render can keep there, in large
+  // pages where the system gives them (a page fault per 2 MiB rather than per 4 KiB).
+  float* memory_ = nullptr;
+  size_t mapped_ = 0;           // bytes
+  int64_t held_ = 0;            // samples in memory
   std::vector<float> staging_;  // samples on their way to or from the scratch file
   int64_t count_ = 0;
   int64_t spooled_ = 0;  // samples in the scratch file
   int fd_ = -1;
 
+  void Unmap();
   std::string OpenScratch();
   std::string FlushStaging();
 };

@@ -152,7 +152,7 @@ JobResult RenderJob(const MachineLibrary& library, const std::string& libraryPat
       [&](const float* s, int32_t n) {
         progress.advance(n);
         if (!settings.normalise) return writer.Write(s, n);
-        for (int32_t i = 0; i < n; ++i) hostPeak = std::fmax(hostPeak, std::fabs(s[i]));
+        hostPeak = PeakMagnitude(s, n, static_cast<float>(hostPeak));
         return kept.Append(s, n);
       },
       stop);
