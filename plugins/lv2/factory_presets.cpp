@@ -5,7 +5,7 @@
 // a sawtooth as it is (more folds it over itself), Decay 128 and Release 127 are the slowest.
 // Lowpass 2 leaves a sine, which the second read at Shape s turns into sin(pi s/32 sin x): odd
 // harmonics only, nearly none at small s (Soft Sine), a hollow odd series towards 32 (Hollow
-// Reed). tests/lv2/factory_presets_test.cpp measures what each name promises.
+// Reed). tests/plugins/lv2/factory_presets_test.cpp measures what each name promises.
 const FactoryPreset kFactoryPresets[kFactoryPresetCount] = {
     {"plain-sawtooth", "Plain Sawtooth", {0, 0, 129, 32, 32, 32}},
     {"soft-sine", "Soft Sine", {0, 0, 2, 6, 32, 64}},

@@ -45,13 +45,7 @@ Audio ReadAudio(const fs::path& p) {
   return a;
 }
 
-void RenderRun::SetUp() {
-  char pattern[] = "/tmp/vornelle-render-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  dir = pattern;
-}
-
-void RenderRun::TearDown() { fs::remove_all(dir); }
+void RenderRun::SetUp() { ASSERT_TRUE(fs::create_directory(dir)); }
 
 Outcome RenderRun::Render(std::vector<std::string> args, bool withLibrary) {
   if (withLibrary) {
@@ -69,8 +63,8 @@ Outcome RenderRun::Exec(const std::string& program, const std::vector<std::strin
 }
 
 pid_t RenderRun::Spawn(const std::string& program, const std::vector<std::string>& args) {
-  const fs::path out = dir.string() + ".stdout";
-  const fs::path err = dir.string() + ".stderr";
+  const fs::path out = scratch / "stdout";
+  const fs::path err = scratch / "stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -104,8 +98,8 @@ int RenderRun::Wait(pid_t pid, double seconds) {
 }
 
 Outcome RenderRun::Collect(Outcome r) {
-  const fs::path out = dir.string() + ".stdout";
-  const fs::path err = dir.string() + ".stderr";
+  const fs::path out = scratch / "stdout";
+  const fs::path err = scratch / "stderr";
   r.out = Slurp(out);
   r.err = Slurp(err);
   fs::remove(out);

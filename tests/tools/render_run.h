@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 struct Outcome {
   int status;
   std::string out;
@@ -29,7 +31,6 @@ Audio ReadAudio(const std::filesystem::path& p);
 class RenderRun : public ::testing::Test {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // The renderer with `args` (and --library, unless `withLibrary` is false), to its end.
   Outcome Render(std::vector<std::string> args, bool withLibrary = true);
@@ -53,5 +54,7 @@ class RenderRun : public ::testing::Test {
   std::vector<std::string> Listing() const { return ListingOf(dir); }
   static std::vector<std::string> ListingOf(const std::filesystem::path& folder);
 
-  std::filesystem::path dir;
+  ScratchDir scratch;
+  // What the renderer may write to; its own output goes beside it.
+  const std::filesystem::path dir = scratch / "work";
 };

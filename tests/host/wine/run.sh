@@ -4,7 +4,7 @@
 # machines, rand, the scenario held against the Linux library, the About box). The 32-bit and the
 # 64-bit DLL alike: the DLL's own header says which it is, and so which objdump, Wine loader and
 # prefix the run takes.
-#   tests/wine/run.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
+#   tests/host/wine/run.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 # Wine boots once per run, in a fresh prefix inside the Windows build folder, under xvfb-run
 # when an X server can be started there (without one, only the About box is skipped).
 set -uo pipefail
@@ -22,7 +22,7 @@ fi
 win_dir=$(realpath "$1")
 linux_dir=$(realpath "$2")
 dll="$win_dir/kx vornelle.dll"
-host="$win_dir/tests/wine/wine_host.exe"
+host="$win_dir/tests/host/wine/wine_host.exe"
 work="$win_dir/wine-tests"
 
 # The machine field of the PE header, whose offset the DOS header holds at byte 60.
@@ -204,7 +204,7 @@ inner() {
 
   if run_host render "$(winpath "$work/windows.render")"; then
     pass "wine host: scenario rendered"
-    if "$linux_dir/tests/wine/compare_renders" "$work/linux.render" "$work/windows.render" \
+    if "$linux_dir/tests/host/wine/compare_renders" "$work/linux.render" "$work/windows.render" \
       >"$work/compare.log"; then
       pass "windows and linux renders agree"
     else
@@ -224,8 +224,8 @@ if [ $inner = 1 ]; then
   exit $((failures > 0))
 fi
 
-for file in "$dll" "$host" "$linux_dir/kx vornelle.so" "$linux_dir/tests/wine/linux_render" \
-  "$linux_dir/tests/wine/compare_renders"; do
+for file in "$dll" "$host" "$linux_dir/kx vornelle.so" "$linux_dir/tests/host/wine/linux_render" \
+  "$linux_dir/tests/host/wine/compare_renders"; do
   if [ ! -e "$file" ]; then
     echo "FAIL missing $file" >&2
     exit 1
@@ -237,9 +237,9 @@ check_tables
 check_sse2
 
 # The Linux library's render of the scenario, and a check that the comparison can fail.
-if "$linux_dir/tests/wine/linux_render" "$linux_dir/kx vornelle.so" "$work/linux.render"; then
+if "$linux_dir/tests/host/wine/linux_render" "$linux_dir/kx vornelle.so" "$work/linux.render"; then
   sed '0,/^00000000$/s//00000001/' "$work/linux.render" >"$work/altered.render"
-  if "$linux_dir/tests/wine/compare_renders" "$work/linux.render" "$work/altered.render" \
+  if "$linux_dir/tests/host/wine/compare_renders" "$work/linux.render" "$work/altered.render" \
     >/dev/null; then
     fail "compare_renders accepts a render with one sample changed"
   fi

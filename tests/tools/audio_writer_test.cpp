@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace {
 
 constexpr int32_t kRate = 44100;
@@ -37,16 +39,7 @@ const QuantCase kQuantCases[] = {
 
 class AudioWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/audio_writer_test_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-  }
-  void TearDown() override {
-    std::remove(Path().c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string Path() const { return dir_ + "/out.wav"; }
+  std::string Path() const { return (dir_ / "out.wav").string(); }
 
   // The whole input written in calls of `piece` samples.
   void WriteAll(AudioWriter& w, AudioFormat format, const std::vector<float>& in, size_t piece) {
@@ -69,7 +62,7 @@ class AudioWriterTest : public ::testing::Test {
     return v;
   }
 
-  std::string dir_;
+  ScratchDir dir_;
 };
 
 TEST_F(AudioWriterTest, SixteenBitsRoundTiesToEvenAndHoldTheLimits) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "midi_bytes.h"
+#include "support/scratch_dir.h"
 
 extern char** environ;
 
@@ -47,15 +48,11 @@ std::string Slurp(const fs::path& p) {
 class BadMidiFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vornelle-bad-midi-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     songs = dir / "songs";
     output = dir / "out";
     fs::create_directory(songs);
     fs::create_directory(output);
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::string Song(const std::string& name, const std::vector<uint8_t>& bytes) {
     const fs::path p = songs / name;
@@ -113,7 +110,8 @@ class BadMidiFiles : public ::testing::Test {
     EXPECT_EQ(OutputListing(), std::vector<std::string>{"song.wav"}) << "a partial file is left";
   }
 
-  fs::path dir;
+  ScratchDir scratch;
+  const fs::path dir = scratch.path();
   fs::path songs;
   fs::path output;
 };

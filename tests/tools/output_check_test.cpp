@@ -15,6 +15,7 @@
 #include <string>
 
 #include "output_file.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -27,9 +28,6 @@ bool IsPicture(const std::string& path) {
 class OutputCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/output_check_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     std::ofstream(Path("song.mid")) << "song";
     std::ofstream(Path("old.wav")) << "old";
     ASSERT_EQ(mkfifo(Path("fifo.wav").c_str(), 0600), 0);
@@ -48,10 +46,10 @@ class OutputCheckTest : public ::testing::Test {
     ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     close(s);
   }
-  void TearDown() override { fs::remove_all(dir); }
   std::string Path(const char* name) const { return (dir / name).string(); }
 
-  fs::path dir;
+  ScratchDir scratch;
+  const fs::path dir = scratch.path();
 };
 
 TEST_F(OutputCheckTest, OnlyRegularFilesMayBeReplaced) {
