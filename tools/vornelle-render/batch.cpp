@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -56,7 +55,6 @@ std::string Stem(const std::string& path) {
 }
 
 struct Slot {
-  AudioWriter writer;
   JobResult result;
   bool done = false;
 };
@@ -119,8 +117,7 @@ int RunBatch(const MachineLibrary& library, const std::string& libraryPath,
   }
   const auto began = std::chrono::steady_clock::now();
   const int32_t count = static_cast<int32_t>(plan.size());
-  std::vector<std::unique_ptr<Slot>> slots;
-  for (int32_t i = 0; i < count; ++i) slots.push_back(std::make_unique<Slot>());
+  std::vector<Slot> slots(static_cast<size_t>(count));
   std::mutex mutex;
   std::condition_variable finished;
   std::atomic<int32_t> next{0};
@@ -130,18 +127,20 @@ int RunBatch(const MachineLibrary& library, const std::string& libraryPath,
   auto work = [&] {
     const JobProgress quiet{[](const std::string&, double) {}, [](int32_t) {}};
     for (int32_t i = next++; i < count; i = next++) {
-      Slot& slot = *slots[i];
+      Slot& slot = slots[i];
       JobResult result;
+      // The job's own, and gone with its buffers and any temporary file once it is done.
+      AudioWriter writer;
       if (gStopSignal == 0) {
-        result = RenderJob(library, libraryPath, plan[i].input, plan[i].output, settings,
-                           slot.writer, quiet, &gStopSignal);
+        result = RenderJob(library, libraryPath, plan[i].input, plan[i].output, settings, writer,
+                           quiet, &gStopSignal);
       }
       if (gStopSignal != 0) {
         result = JobResult{};
         result.status = StopExitStatus();
         result.problem = plan[i].output + ": interrupted; nothing written";
       } else if (result.status == 0) {
-        const std::string problem = slot.writer.Commit();
+        const std::string problem = writer.Commit();
         if (!problem.empty()) {
           result.status = kExitProblem;
           result.problem = problem;
@@ -170,10 +169,10 @@ int RunBatch(const MachineLibrary& library, const std::string& libraryPath,
     std::unique_lock<std::mutex> lock(mutex);
     finished.wait_for(lock, std::chrono::duration<double>(kRedrawSeconds));
     done = 0;
-    for (const auto& slot : slots) done += slot->done;
+    for (const Slot& slot : slots) done += slot.done;
     // Each song's lines once it and every song before it are done.
-    while (shown < count && slots[shown]->done) {
-      const JobResult& r = slots[shown]->result;
+    while (shown < count && slots[shown].done) {
+      const JobResult& r = slots[shown].result;
       clearLine();
       if (r.status == 0) {
         for (const std::string& line : r.lines) std::fprintf(out, "%s\n", line.c_str());
