@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -226,6 +227,24 @@ TEST_F(BatchTest, ASignalStopsAllAndLeavesNoPartialFile) {
     EXPECT_NE(r.err.find("stopped: 1 of 2 songs written, the others not"), std::string::npos)
         << r.err;
   }
+}
+
+// On a terminal a batch shows the songs done and the time left, redrawn on one line; `script`
+// gives the program a terminal, and `timeout` stops it with SIGINT once the line has appeared.
+TEST_F(BatchTest, OnATerminalABatchShowsSongsDoneAndTimeLeft) {
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script (util-linux) is missing";
+  const std::string song = LongSong();
+  fs::create_directory(dir / "b");
+  fs::copy_file(song, dir / "b" / "other.mid");
+  const std::string command = "timeout -s INT 3.5 '" VORNELLE_RENDERER "' '" + song + "' '" +
+                              Path("b/other.mid") + "' --output-dir '" + Path("out") +
+                              "' -j 1 --max-length 50000 --library '" VORNELLE_LIBRARY "'";
+  const Outcome r = Exec("/usr/bin/script", {"-qec", command, "/dev/null"});
+  EXPECT_EQ(r.status, 124) << r.out;
+  EXPECT_NE(r.out.find("\r0 of 2 songs done, "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" left\033[K"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("stopped: 0 of 2 songs written"), std::string::npos) << r.out;
+  EXPECT_TRUE(ListingOf(dir / "out").empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -57,6 +58,30 @@ std::string Stem(const std::string& path) {
 struct Slot {
   JobResult result;
   bool done = false;
+};
+
+// What the jobs have done so far, for the time left: the songs whose length is known (their
+// render has begun), those lengths, the songs that ended before theirs was known, and the frames
+// synthesised by all jobs together.
+struct Tally {
+  std::atomic<int32_t> started{0};
+  std::atomic<int64_t> lengthMicroseconds{0};
+  std::atomic<int32_t> endedUnstarted{0};
+  std::atomic<int64_t> frames{0};
+
+  // Seconds left at the speed of the run so far, the songs of unknown length taken to be as long
+  // as the others; below 0 while there is nothing to judge by.
+  double SecondsLeft(int32_t songs, int32_t rate, double elapsed) const {
+    constexpr double kMicroseconds = 1e6;
+    const int32_t known = started.load();
+    const double done = static_cast<double>(frames.load()) / rate;
+    if (known == 0 || !(done > 0.0) || !(elapsed > 0.0)) return -1.0;
+    const double length = static_cast<double>(lengthMicroseconds.load()) / kMicroseconds;
+    const int32_t unknown = songs - known - endedUnstarted.load();
+    const double total = length + length / known * (unknown > 0 ? unknown : 0);
+    const double left = total > done ? total - done : 0.0;
+    return left / (done / elapsed);
+  }
 };
 
 }  // namespace
@@ -121,20 +146,31 @@ int RunBatch(const MachineLibrary& library, const std::string& libraryPath,
   std::mutex mutex;
   std::condition_variable finished;
   std::atomic<int32_t> next{0};
+  Tally tally;
   // Every job has its own machine from the one library loaded. The library keeps one phase
   // scale for the whole process, set from the rate each machine is initialised at: the jobs
   // share it because a run has one --rate for all its songs.
   auto work = [&] {
-    const JobProgress quiet{[](const std::string&, double) {}, [](int32_t) {}};
     for (int32_t i = next++; i < count; i = next++) {
       Slot& slot = slots[i];
       JobResult result;
       // The job's own, and gone with its buffers and any temporary file once it is done.
       AudioWriter writer;
+      bool started = false;
+      const JobProgress progress{[&](const std::string&, double lengthSeconds) {
+                                   // The first phase is the synthesis; writing the kept samples
+                                   // comes after it.
+                                   if (started) return;
+                                   started = true;
+                                   tally.lengthMicroseconds += std::llround(lengthSeconds * 1e6);
+                                   ++tally.started;
+                                 },
+                                 [&](int32_t frames) { tally.frames += frames; }};
       if (gStopSignal == 0) {
         result = RenderJob(library, libraryPath, plan[i].input, plan[i].output, settings, writer,
-                           quiet, &gStopSignal);
+                           progress, &gStopSignal);
       }
+      if (!started) ++tally.endedUnstarted;
       if (gStopSignal != 0) {
         result = JobResult{};
         result.status = StopExitStatus();
@@ -188,8 +224,7 @@ int RunBatch(const MachineLibrary& library, const std::string& libraryPath,
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     if (terminal && shown < count && gStopSignal == 0 && elapsed >= kQuietSeconds) {
-      // The songs so far took this long each, over the jobs that run at once.
-      const double left = done > 0 ? elapsed * (count - done) / done : -1.0;
+      const double left = tally.SecondsLeft(count, settings.render.rate, elapsed);
       std::fprintf(err, "\r%s\033[K", BatchProgressLine(done, count, left).c_str());
       std::fflush(err);
       drawn = true;
