@@ -57,8 +57,9 @@ TEST_F(BatchTest, APlanNamesEachOutputAfterItsSong) {
   fs::create_directory(dir / "album" / "sub.mid");  // a folder is no song, whatever its name
   WriteBytes(Path("single.mid"), Notes(1));
   std::vector<BatchSong> plan;
-  ASSERT_EQ(PlanBatch({Path("single.mid"), Path("album")}, Path("out"), AudioFormat::kFlac24, plan),
-            "");
+  ASSERT_EQ(
+      PlanBatch({Path("single.mid"), Path("album")}, Path("out"), AudioFormat::kFlac24, {}, plan),
+      "");
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"single.mid", "out/single.flac"}, {"album/a.MID", "out/a.flac"},
       {"album/b.mid", "out/b.flac"},     {"album/c.rmi", "out/c.flac"},
@@ -70,7 +71,7 @@ TEST_F(BatchTest, APlanNamesEachOutputAfterItsSong) {
     EXPECT_EQ(plan[i].output, Path(expected[i].second.c_str()));
   }
   // A folder's name with its slash gives the same names.
-  ASSERT_EQ(PlanBatch({Path("single.mid")}, Path("out") + "/", AudioFormat::kWav16, plan), "");
+  ASSERT_EQ(PlanBatch({Path("single.mid")}, Path("out") + "/", AudioFormat::kWav16, {}, plan), "");
   EXPECT_EQ(plan.front().output, Path("out/single.wav"));
 }
 
@@ -109,7 +110,7 @@ TEST_F(BatchTest, APlanIsRefusedBeforeAnyWork) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.why);
     std::vector<BatchSong> plan;
-    const std::string problem = PlanBatch(row.songs, row.folder, AudioFormat::kWav16, plan);
+    const std::string problem = PlanBatch(row.songs, row.folder, AudioFormat::kWav16, {}, plan);
     if (row.problem.empty()) {
       EXPECT_EQ(problem, "");
     } else {
@@ -122,9 +123,42 @@ TEST_F(BatchTest, APlanIsRefusedBeforeAnyWork) {
   fs::create_symlink(song, dir / "out" / "y.wav");
   std::vector<BatchSong> plan;
   WriteBytes(Path("y.mid"), Notes(1));
-  EXPECT_NE(PlanBatch({song, Path("y.mid")}, Path("out"), AudioFormat::kWav16, plan)
+  EXPECT_NE(PlanBatch({song, Path("y.mid")}, Path("out"), AudioFormat::kWav16, {}, plan)
                 .find("would replace the song " + song),
             std::string::npos);
+  // A picture over a song or over a song's output.
+  const struct {
+    std::string picture;
+    std::string problem;
+  } pictures[] = {
+      {song, song + ": --wave would replace the song " + song},
+      {Path("out/song.wav"), Path("out/song.wav") + ": --output-dir and --wave name the same file"},
+      {Path("w.png"), ""},
+  };
+  for (const auto& row : pictures) {
+    SCOPED_TRACE(row.picture);
+    EXPECT_EQ(PlanBatch({song, Path("a/song.mid")}, Path("out"), AudioFormat::kWav16,
+                        {{"--wave", row.picture, nullptr, nullptr}}, plan),
+              row.problem);
+  }
+}
+
+// Names are compared through a map, not pair by pair: a corpus of thousands of songs is planned
+// in a moment (pair by pair it would take minutes).
+TEST_F(BatchTest, AFolderOfThousandsOfSongsIsPlannedQuickly) {
+  constexpr int kSongs = 4000;
+  fs::create_directory(dir / "corpus");
+  const std::vector<uint8_t> bytes = Notes(1);
+  for (int i = 0; i < kSongs; ++i) {
+    WriteBytes((dir / "corpus" / ("song" + std::to_string(i) + ".mid")).string(), bytes);
+  }
+  std::vector<BatchSong> plan;
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_EQ(PlanBatch({Path("corpus")}, Path("out"), AudioFormat::kWav16, {}, plan), "");
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_EQ(plan.size(), static_cast<size_t>(kSongs));
+  EXPECT_LT(seconds, 3.0);
 }
 
 // Songs that take very different times still report in the order named; one that fails is

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "file_name.h"
 #include "output_check.h"
@@ -94,7 +95,8 @@ bool IsSongName(const std::string& path) {
 }
 
 std::string PlanBatch(const std::vector<std::string>& songs, const std::string& folder,
-                      AudioFormat format, std::vector<BatchSong>& plan) {
+                      AudioFormat format, const std::vector<OutputPath>& others,
+                      std::vector<BatchSong>& plan) {
   std::vector<std::string> inputs;
   for (const std::string& song : songs) {
     std::error_code ec;
@@ -114,18 +116,40 @@ std::string PlanBatch(const std::vector<std::string>& songs, const std::string& 
   for (const std::string& input : inputs) {
     plan.push_back({input, prefix + Stem(input) + FormatEnding(format)});
   }
+  // Every name reduced once to what it reaches, so that a corpus of thousands of songs is
+  // checked in a moment rather than pair by pair.
+  std::unordered_map<std::string, size_t> songAt;
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const std::string key = FileIdentity(plan[i].input);
+    if (!key.empty()) songAt.emplace(key, i);
+  }
+  std::unordered_map<std::string, size_t> outputAt;
   for (size_t i = 0; i < plan.size(); ++i) {
     const BatchSong& job = plan[i];
     const std::string notAFile = NotAFile(job.output);
     if (!notAFile.empty()) return "cannot write " + job.output + ": it " + notAFile;
-    for (size_t j = 0; j < plan.size(); ++j) {
-      if (SameFile(plan[j].input, job.output)) {
-        return job.output + ": it would replace the song " + plan[j].input;
-      }
-      if (j < i && SameFile(plan[j].output, job.output)) {
-        return job.output + ": " + plan[j].input + " and " + job.input +
-               " would both be written to it (rename one)";
-      }
+    const std::string key = FileIdentity(job.output);
+    if (key.empty()) continue;
+    const auto song = songAt.find(key);
+    if (song != songAt.end()) {
+      return job.output + ": it would replace the song " + plan[song->second].input;
+    }
+    const auto [other, added] = outputAt.emplace(key, i);
+    if (!added) {
+      return job.output + ": " + plan[other->second].input + " and " + job.input +
+             " would both be written to it (rename one)";
+    }
+  }
+  for (const OutputPath& out : others) {
+    const std::string key = FileIdentity(out.path);
+    if (key.empty()) continue;
+    const auto song = songAt.find(key);
+    if (song != songAt.end()) {
+      return out.path + ": " + out.option + " would replace the song " + plan[song->second].input;
+    }
+    const auto output = outputAt.find(key);
+    if (output != outputAt.end()) {
+      return out.path + ": --output-dir and " + out.option + " name the same file";
     }
   }
   return "";

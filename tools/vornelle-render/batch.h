@@ -10,6 +10,7 @@
 
 #include "audio_writer.h"
 #include "machine_library.h"
+#include "output_check.h"
 #include "song_job.h"
 
 struct BatchSong {
@@ -23,9 +24,11 @@ bool IsSongName(const std::string& path);
 // The songs named, a folder standing for the songs in it (in name order, not its subfolders),
 // each with its output in `folder`; then the outputs checked as -o's is (no device, FIFO or
 // directory at the name) and against each other and every song: no output replaces a song,
-// and two songs of one name are refused. Returns "" or a one-line problem.
+// and two songs of one name are refused. `others` (the pictures, already checked against each
+// other) must be neither a song nor a song's output. Returns "" or a one-line problem.
 std::string PlanBatch(const std::vector<std::string>& songs, const std::string& folder,
-                      AudioFormat format, std::vector<BatchSong>& plan);
+                      AudioFormat format, const std::vector<OutputPath>& others,
+                      std::vector<BatchSong>& plan);
 
 // Renders the plan with up to `jobs` songs at once and prints each song's lines (to `out`, a
 // problem to `err`) in the plan's order, then the total; on a terminal `err` also shows the

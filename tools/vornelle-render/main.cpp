@@ -282,25 +282,18 @@ int main(int argc, char** argv) {
     const std::string problem = ChooseFormat(output, formatName, format);
     if (!problem.empty()) return Fail(problem, kExitUsage);
   }
-  std::vector<BatchSong> plan;
-  if (batch) {
-    const std::string problem = PlanBatch(songs, outputDir, format, plan);
-    if (!problem.empty()) return Fail(problem, kExitUsage);
-  }
-  // Every file this run writes, checked against the song and against each other.
+  // Every file this run writes, checked against the song and against each other; a batch's
+  // against all its songs and outputs.
   const std::string input = songs.empty() || batch ? "" : songs.front();
   std::vector<OutputPath> outputs;
   if (!output.empty()) outputs.push_back({"-o", output, nullptr, nullptr});
-  for (const BatchSong& job : plan)
-    outputs.push_back({"--output-dir", job.output, nullptr, nullptr});
   if (!wavePath.empty()) outputs.push_back({"--wave", wavePath, IsPictureName, ".png or .svg"});
   if (!sheetPath.empty())
     outputs.push_back({"--wave-sheet", sheetPath, IsPictureName, ".png or .svg"});
+  std::vector<BatchSong> plan;
   {
     std::string problem = CheckOutputs(input, outputs);
-    for (size_t i = 0; problem.empty() && i < plan.size(); ++i) {
-      problem = CheckOutputs(plan[i].input, outputs);
-    }
+    if (problem.empty() && batch) problem = PlanBatch(songs, outputDir, format, outputs, plan);
     if (!problem.empty()) return Fail(problem, kExitUsage);
   }
 
