@@ -77,16 +77,19 @@ TEST_F(OutputSafetyTest, AFullDiskFailsTheRunAndKeepsTheOlderFile) {
     std::string options;
     for (const std::string& o : row.options) options += " " + o;
     SCOPED_TRACE(row.name + options);
-    // The complete file's size, to make the disk a little smaller than it.
+    // The complete file's size, to make the disk just too small for it.
     std::vector<std::string> args = {song, "-o", Path(row.name)};
     args.insert(args.end(), row.options.begin(), row.options.end());
     ASSERT_EQ(Render(args).status, 0);
     const uintmax_t size = fs::file_size(Path(row.name));
+    // One 4 KiB page for the older file, and one page too few for the new one: the disk fills
+    // with the file's last bytes, which for FLAC the encoder writes as the file is closed.
+    const uintmax_t pages = (size + 4095) / 4096;
     fs::remove(Path(row.name));
     const std::string disk = Path("disk");
     fs::create_directory(disk);
-    const std::string script = "mount -t tmpfs -o size=" + std::to_string(size / 4096 * 4) +
-                               "k tmpfs '" + disk +
+    const std::string script = "mount -t tmpfs -o size=" + std::to_string(pages * 4) + "k tmpfs '" +
+                               disk +
                                "' || exit 99\n"
                                "echo older > '" +
                                disk + "/" + row.name + "'\n'" VORNELLE_RENDERER "' '" + song +
@@ -94,10 +97,11 @@ TEST_F(OutputSafetyTest, AFullDiskFailsTheRunAndKeepsTheOlderFile) {
                                " --library '" VORNELLE_LIBRARY
                                "'; echo \"status $?\"\n"
                                "ls -A '" +
-                               disk + "'; cat '" + disk + "/" + row.name + "'\n";
+                               disk + "'; [ \"$(cat '" + disk + "/" + row.name +
+                               "')\" = older ] && echo kept || echo replaced\n";
     const Outcome r = InPrivateMounts(script);
     if (!skipped.empty()) GTEST_SKIP() << skipped;
-    EXPECT_EQ(r.out, std::string("status 1\n") + row.name + "\nolder\n") << r.err;
+    EXPECT_EQ(r.out, std::string("status 1\n") + row.name + "\nkept\n") << r.err;
     EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("\n"), r.err.size() - 1) << "one line: " << r.err;
     EXPECT_TRUE(fs::is_empty(disk)) << "the namespace's files reached the real folder";
@@ -162,8 +166,8 @@ TEST_F(OutputSafetyTest, AStoppedOrFailedRunWritesNoPicture) {
 
   const pid_t pid = Spawn(VORNELLE_RENDERER, args(longSong));
   ASSERT_GT(pid, 0);
-  EXPECT_TRUE(TemporaryFileAppears(dir));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the pictures drawn by now
+  // The two pictures' temporary files, then the audio's: the pictures are drawn.
+  EXPECT_TRUE(TemporaryFileAppears(dir, 3));
   kill(pid, SIGINT);
   const Outcome stopped = Collect(Outcome{Wait(pid, 10.0), "", ""});
   EXPECT_EQ(stopped.status, 130) << stopped.err;

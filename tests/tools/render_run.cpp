@@ -107,11 +107,11 @@ Outcome RenderRun::Collect(Outcome r) {
   return r;
 }
 
-bool RenderRun::TemporaryFileAppears(const fs::path& folder) const {
+bool RenderRun::TemporaryFileAppears(const fs::path& folder, int count) const {
   for (int i = 0; i < 500; ++i) {
-    for (const std::string& name : ListingOf(folder)) {
-      if (name.starts_with(".vornelle-")) return true;
-    }
+    int seen = 0;
+    for (const std::string& name : ListingOf(folder)) seen += name.starts_with(".vornelle-");
+    if (seen >= count) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;

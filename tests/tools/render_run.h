@@ -42,8 +42,8 @@ class RenderRun : public ::testing::Test {
   static int Wait(pid_t pid, double seconds);
   // The output of a program Spawn started, once it has ended.
   Outcome Collect(Outcome r);
-  // Waits (up to 5 s) for a temporary output file of the renderer to appear in `folder`.
-  bool TemporaryFileAppears(const std::filesystem::path& folder) const;
+  // Waits (up to 5 s) for `count` temporary output files of the renderer to be in `folder`.
+  bool TemporaryFileAppears(const std::filesystem::path& folder, int count = 1) const;
 
   std::string Path(const char* name) const { return (dir / name).string(); }
   std::string Write(const char* name, const std::vector<uint8_t>& bytes);
