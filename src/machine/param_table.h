@@ -25,3 +25,12 @@ static_assert(kParamDelay + 1 == kParamCount);
 
 // Rows in index order: the six global parameters, then the three track parameters.
 extern const ParameterSpec kParamSpecs[kParamCount];
+
+// Each global parameter's byte in the host's block, in table order.
+constexpr uint8_t GlobalParams::*kGlobalFields[kGlobalParamCount] = {
+    &GlobalParams::waveform, &GlobalParams::strength, &GlobalParams::lowpass,
+    &GlobalParams::shape,    &GlobalParams::decay,    &GlobalParams::release,
+};
+
+// Delay D starts a note D/128 of a tick late.
+constexpr int32_t kDelaySteps = 128;

@@ -3,10 +3,9 @@
 
 #include "dsp/envelope.h"
 #include "machine/machine.h"
+#include "machine/param_table.h"
 
 namespace {
-
-constexpr int64_t kDelaySteps = 128;  // Delay D starts a note D/128 of a tick late
 
 // D/128 of a tick in doubled-rate samples. The product is formed in 64 bits, where it cannot
 // overflow for any tick length, and the result saturates to the countdown's int32 range.

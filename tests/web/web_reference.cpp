@@ -1,5 +1,5 @@
-// The native side of the web module's comparisons: drives the page's plain-C interface in
-// this build, where the WebAssembly module's tests drive the same calls in node and Chromium.
+// The native side of the web module's comparisons: drives the C interface in this build, where the
+// WebAssembly module's tests drive the same calls in node and Chromium.
 //   web_reference scenarios FILE
 //       runs each scenario of FILE and prints "NAME HASH FRAMES" (FNV-1a over the floats' bits)
 //   web_reference texts RATE
@@ -13,17 +13,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "web/web_api.h"
+#include "c_api/vornelle.h"
+#include "support/live_scenarios.h"
 
 namespace {
 
 constexpr int32_t kQuantumFrames = 128;  // an AudioWorklet's render quantum
-constexpr float kFullScale = 32768.0f;
 constexpr uint32_t kFnvOffset = 2166136261u;
 constexpr uint32_t kFnvPrime = 16777619u;
 
@@ -55,75 +53,59 @@ int Usage() {
   return 2;
 }
 
-void Finish(const std::string& name, LiveSynth* synth, const Hash& hash) {
+void Finish(const std::string& name, VornelleSynth* synth, const Hash& hash) {
   if (synth == nullptr) return;
   std::printf("%s %08x %lld\n", name.c_str(), hash.value, static_cast<long long>(hash.frames));
   vornelle_destroy(synth);
 }
 
 int RunScenarios(const char* path) {
-  std::ifstream file(path);
-  if (!file) {
-    std::fprintf(stderr, "web_reference: cannot open %s\n", path);
+  std::vector<LiveScenario> scenarios;
+  std::string error;
+  if (!ReadLiveScenarios(path, scenarios, error)) {
+    std::fprintf(stderr, "web_reference: %s\n", error.c_str());
     return 1;
   }
-  std::string line;
-  std::string name;
-  LiveSynth* synth = nullptr;
-  Hash hash;
-  int32_t lineNumber = 0;
-  while (std::getline(file, line)) {
-    ++lineNumber;
-    std::istringstream words(line);
-    std::string command;
-    if (!(words >> command) || command[0] == '#') continue;
-    int32_t a = 0;
-    int32_t b = 1;
-    if (command == "scenario") {
-      Finish(name, synth, hash);
-      words >> name >> a;
-      synth = vornelle_create(a);
-      hash = Hash{};
-      continue;
-    }
-    const bool ok = synth != nullptr && (command == "stop" || (words >> a));
-    if (!ok) {
-      std::fprintf(stderr, "web_reference: %s:%d: %s\n", path, lineNumber, line.c_str());
-      return 1;
-    }
-    if (command == "param" && (words >> b)) {
-      vornelle_set_param(synth, a, b);
-    } else if (command == "on" && (words >> b)) {
-      vornelle_note_on(synth, a, b);
-    } else if (command == "off") {
-      vornelle_note_off(synth, a);
-    } else if (command == "cc" && (words >> b)) {
-      vornelle_controller(synth, a, b);
-    } else if (command == "stop") {
-      vornelle_stop_all(synth);
-    } else if (command == "render") {
-      int32_t calls = 1;
-      if (!(words >> calls)) calls = 1;
-      for (int32_t i = 0; i < calls; ++i) {
-        vornelle_render(synth, a);
-        hash.Add(vornelle_output(synth), a);
+  for (const LiveScenario& s : scenarios) {
+    VornelleSynth* synth = vornelle_create(s.sampleRate);
+    if (synth == nullptr) return 1;
+    Hash hash;
+    for (const LiveCommand& c : s.commands) {
+      switch (c.kind) {
+        case LiveCommand::kParam:
+          vornelle_set_param(synth, c.a, c.b);
+          break;
+        case LiveCommand::kOn:
+          vornelle_note_on(synth, c.a, c.b);
+          break;
+        case LiveCommand::kOff:
+          vornelle_note_off(synth, c.a);
+          break;
+        case LiveCommand::kController:
+          vornelle_controller(synth, c.a, c.b);
+          break;
+        case LiveCommand::kStop:
+          vornelle_stop_all(synth);
+          break;
+        case LiveCommand::kRender:
+          for (int32_t i = 0; i < c.b; ++i) {
+            vornelle_render(synth, c.a);
+            hash.Add(vornelle_output(synth), c.a);
+          }
+          break;
       }
-    } else {
-      std::fprintf(stderr, "web_reference: %s:%d: %s\n", path, lineNumber, line.c_str());
-      return 1;
     }
+    Finish(s.name, synth, hash);
   }
-  Finish(name, synth, hash);
   return 0;
 }
 
 int PrintTexts(int32_t rate) {
-  LiveSynth* synth = vornelle_create(rate);
+  VornelleSynth* synth = vornelle_create(rate);
   if (synth == nullptr) return 1;
   for (int32_t i = 0; i < vornelle_param_count(); ++i) {
     for (int32_t v = vornelle_param_min(i); v <= vornelle_param_max(i); ++v) {
-      const char* text = vornelle_value_text(synth, i, v);
-      std::printf("%d %d %s\n", i, v, text != nullptr ? text : "-");
+      std::printf("%d %d %s\n", i, v, vornelle_value_text(synth, i, v));
     }
   }
   vornelle_destroy(synth);
@@ -131,13 +113,20 @@ int PrintTexts(int32_t rate) {
 }
 
 int PrintPeriod(char** argv) {
-  const int16_t* played = vornelle_played_period(std::atoi(argv[2]), std::atoi(argv[3]),
-                                                 std::atoi(argv[4]), std::atoi(argv[5]));
+  VornellePeriod* played = vornelle_period_create();
+  if (played == nullptr ||
+      vornelle_period_compute(played, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                              std::atoi(argv[5])) != VORNELLE_OK) {
+    std::fprintf(stderr, "web_reference: %s\n", vornelle_problem());
+    vornelle_period_destroy(played);
+    return 1;
+  }
   Hash period;
-  period.Add(played, vornelle_played_points());
+  period.Add(vornelle_period_played(played), vornelle_played_points());
   Hash levels;
-  levels.Add(vornelle_played_levels(), vornelle_played_harmonics() + 1);
+  levels.Add(vornelle_period_levels(played), vornelle_played_harmonics() + 1);
   std::printf("%08x %08x\n", period.value, levels.value);
+  vornelle_period_destroy(played);
   return 0;
 }
 
@@ -152,7 +141,7 @@ int RenderNotes(int argc, char** argv) {
   const char* out = argv[2];
   const int32_t rate = std::atoi(argv[3]);
   const int64_t frames = std::atoll(argv[4]);
-  LiveSynth* synth = vornelle_create(rate);
+  VornelleSynth* synth = vornelle_create(rate);
   if (synth == nullptr) return 1;
   std::vector<TimedNote> notes;
   for (int i = 5; i < argc; ++i) {
@@ -187,7 +176,8 @@ int RenderNotes(int argc, char** argv) {
       const int32_t n = static_cast<int32_t>(end - position);
       vornelle_render(synth, n);
       const float* rendered = vornelle_output(synth);
-      for (int32_t i = 0; i < n; ++i) samples.push_back(rendered[i] / kFullScale);
+      for (int32_t i = 0; i < n; ++i)
+        samples.push_back(rendered[i] / static_cast<float>(vornelle_full_scale()));
       position = end;
     }
   }

@@ -31,15 +31,8 @@ namespace {
 constexpr const char* kProgram = "vornelle-render";
 constexpr int kExitUsage = 2;
 
-constexpr int32_t kMinRate = 8000;
-constexpr int32_t kMaxRate = 192000;
-constexpr double kMinBpm = 16.0;
-constexpr double kMaxBpm = 500.0;
-constexpr int32_t kMinTpb = 1;
-constexpr int32_t kMaxTpb = 32;
 constexpr double kMinGainDb = -60.0;
 constexpr double kMaxGainDb = 40.0;
-constexpr double kMaxTailSeconds = 600.0;
 // More songs at once than this gains nothing on any machine the renderer runs on, and each holds
 // its own samples (kSampleMemoryBudget).
 constexpr int32_t kMaxJobs = 256;
@@ -248,12 +241,12 @@ int main(int argc, char** argv) {
     return Fail("--jobs " + std::to_string(jobs) + " is outside 1.." + std::to_string(kMaxJobs),
                 kExitUsage);
   }
-  if (rate < kMinRate || rate > kMaxRate) {
+  if (rate < kMinSongRate || rate > kMaxSongRate) {
     return Fail("--rate " + std::to_string(rate) + " is outside 8000..192000", kExitUsage);
   }
-  if (!(bpm >= kMinBpm && bpm <= kMaxBpm))
+  if (!(bpm >= kMinSongBpm && bpm <= kMaxSongBpm))
     return Fail("--bpm " + Number(bpm) + " is outside 16..500", kExitUsage);
-  if (tpb < kMinTpb || tpb > kMaxTpb)
+  if (tpb < kMinTicksPerBeat || tpb > kMaxTicksPerBeat)
     return Fail("--tpb " + std::to_string(tpb) + " is outside 1..32", kExitUsage);
   if (!(gainDb >= kMinGainDb && gainDb <= kMaxGainDb)) {
     return Fail("--gain " + Number(gainDb) + " is outside -60..40 dB", kExitUsage);
