@@ -251,8 +251,11 @@ TEST_F(BatchTest, ASignalStopsAllAndLeavesNoPartialFile) {
         Spawn(VORNELLE_RENDERER, {quick, longSong, "--output-dir", Path("out"), "-j", "2",
                                   "--max-length", "50000", "--library", VORNELLE_LIBRARY});
     ASSERT_GT(run, 0);
+    // The quick song written, the long one under way.
+    for (int i = 0; i < 1000 && !fs::exists(dir / "out" / "quick.wav"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_TRUE(TemporaryFileAppears(dir / "out"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(run, signal);
     Outcome r{Wait(run, 10.0), "", ""};
     r = Collect(r);
