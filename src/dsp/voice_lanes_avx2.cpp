@@ -2,7 +2,7 @@
 // AVX2 function by function; run only where the CPU has it.
 #include "dsp/voice_lanes.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(VORNELLE_AVX2_KERNEL)
 
 #include <immintrin.h>
 
@@ -168,13 +168,5 @@ const LaneKernel kAvx2Kernel{Across, Along};
 #else
 #pragma GCC pop_options
 #endif
-
-#else
-
-namespace {
-int32_t Nothing(VoiceLanes&, const LaneSettings&, OutputStage&, float*) { return 0; }
-}  // namespace
-
-const LaneKernel kAvx2Kernel{Nothing, Nothing};
 
 #endif

@@ -2,7 +2,7 @@
 // instruction set) is what the 32-bit library and the browser build can count on.
 #include "dsp/voice_lanes.h"
 
-#if defined(__SSE2__)
+#if defined(VORNELLE_SSE2_KERNEL)
 
 #include "dsp/voice_lanes_kernel.h"
 
@@ -69,13 +69,5 @@ int32_t Along(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, floa
 }  // namespace
 
 const LaneKernel kSse2Kernel{Across, Along};
-
-#else
-
-namespace {
-int32_t Nothing(VoiceLanes&, const LaneSettings&, OutputStage&, float*) { return 0; }
-}  // namespace
-
-const LaneKernel kSse2Kernel{Nothing, Nothing};
 
 #endif
