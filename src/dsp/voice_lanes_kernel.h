@@ -282,6 +282,17 @@ int32_t RenderAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stag
   });
 }
 
+// RenderAcross on four, eight, twelve or sixteen lanes, whichever holds the voices: on Narrow's
+// registers for four and twelve, on Wide's for eight and sixteen. An instruction set with
+// registers of eight gives Wide those, where twelve lanes would leave a third of them empty.
+template <typename Narrow, typename Wide>
+int32_t AcrossInFours(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
+  if (lanes.lanes <= 4) return RenderAcross<Narrow, 4>(lanes, s, stage, frames);
+  if (lanes.lanes <= 8) return RenderAcross<Wide, 8>(lanes, s, stage, frames);
+  if (lanes.lanes <= 12) return RenderAcross<Narrow, 12>(lanes, s, stage, frames);
+  return RenderAcross<Wide, 16>(lanes, s, stage, frames);
+}
+
 // The first `kFew` lanes over the run, chunk by chunk, each voice's samples side by side in time.
 // A voice's reads have no chain between them: kWidth samples of one voice go at once. Its level
 // is one chain of dependent steps, and so is the output stage: the chunk's loop runs both chains

@@ -54,20 +54,9 @@ struct Sse2 : FourInts {
   }
 };
 
-// Four to sixteen lanes, in steps of four, whichever holds the voices.
-int32_t Across(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
-  if (lanes.lanes <= 4) return RenderAcross<Sse2, 4>(lanes, s, stage, frames);
-  if (lanes.lanes <= 8) return RenderAcross<Sse2, 8>(lanes, s, stage, frames);
-  if (lanes.lanes <= 12) return RenderAcross<Sse2, 12>(lanes, s, stage, frames);
-  return RenderAcross<Sse2, 16>(lanes, s, stage, frames);
-}
-
-int32_t Along(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
-  return RenderAlong<Sse2>(lanes, s, stage, frames);
-}
-
 }  // namespace
 
-const LaneKernel kSse2Kernel{Across, Along};
+// Registers of four integers only: every lane count on the same traits.
+const LaneKernel kSse2Kernel{AcrossInFours<Sse2, Sse2>, RenderAlong<Sse2>};
 
 #endif
