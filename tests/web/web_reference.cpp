@@ -13,11 +13,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/live_scenarios.h"
 #include "web/web_api.h"
 
 namespace {
@@ -62,58 +61,43 @@ void Finish(const std::string& name, LiveSynth* synth, const Hash& hash) {
 }
 
 int RunScenarios(const char* path) {
-  std::ifstream file(path);
-  if (!file) {
-    std::fprintf(stderr, "web_reference: cannot open %s\n", path);
+  std::vector<LiveScenario> scenarios;
+  std::string error;
+  if (!ReadLiveScenarios(path, scenarios, error)) {
+    std::fprintf(stderr, "web_reference: %s\n", error.c_str());
     return 1;
   }
-  std::string line;
-  std::string name;
-  LiveSynth* synth = nullptr;
-  Hash hash;
-  int32_t lineNumber = 0;
-  while (std::getline(file, line)) {
-    ++lineNumber;
-    std::istringstream words(line);
-    std::string command;
-    if (!(words >> command) || command[0] == '#') continue;
-    int32_t a = 0;
-    int32_t b = 1;
-    if (command == "scenario") {
-      Finish(name, synth, hash);
-      words >> name >> a;
-      synth = vornelle_create(a);
-      hash = Hash{};
-      continue;
-    }
-    const bool ok = synth != nullptr && (command == "stop" || (words >> a));
-    if (!ok) {
-      std::fprintf(stderr, "web_reference: %s:%d: %s\n", path, lineNumber, line.c_str());
-      return 1;
-    }
-    if (command == "param" && (words >> b)) {
-      vornelle_set_param(synth, a, b);
-    } else if (command == "on" && (words >> b)) {
-      vornelle_note_on(synth, a, b);
-    } else if (command == "off") {
-      vornelle_note_off(synth, a);
-    } else if (command == "cc" && (words >> b)) {
-      vornelle_controller(synth, a, b);
-    } else if (command == "stop") {
-      vornelle_stop_all(synth);
-    } else if (command == "render") {
-      int32_t calls = 1;
-      if (!(words >> calls)) calls = 1;
-      for (int32_t i = 0; i < calls; ++i) {
-        vornelle_render(synth, a);
-        hash.Add(vornelle_output(synth), a);
+  for (const LiveScenario& s : scenarios) {
+    LiveSynth* synth = vornelle_create(s.sampleRate);
+    if (synth == nullptr) return 1;
+    Hash hash;
+    for (const LiveCommand& c : s.commands) {
+      switch (c.kind) {
+        case LiveCommand::kParam:
+          vornelle_set_param(synth, c.a, c.b);
+          break;
+        case LiveCommand::kOn:
+          vornelle_note_on(synth, c.a, c.b);
+          break;
+        case LiveCommand::kOff:
+          vornelle_note_off(synth, c.a);
+          break;
+        case LiveCommand::kController:
+          vornelle_controller(synth, c.a, c.b);
+          break;
+        case LiveCommand::kStop:
+          vornelle_stop_all(synth);
+          break;
+        case LiveCommand::kRender:
+          for (int32_t i = 0; i < c.b; ++i) {
+            vornelle_render(synth, c.a);
+            hash.Add(vornelle_output(synth), c.a);
+          }
+          break;
       }
-    } else {
-      std::fprintf(stderr, "web_reference: %s:%d: %s\n", path, lineNumber, line.c_str());
-      return 1;
     }
+    Finish(s.name, synth, hash);
   }
-  Finish(name, synth, hash);
   return 0;
 }
 

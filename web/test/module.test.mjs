@@ -9,7 +9,8 @@ import { test } from 'node:test';
 import { loadEngineSync } from '../js/engine.js';
 import { channelMask, renderNotes, renderSong } from '../js/offline.js';
 import { Fnv } from './fnv.mjs';
-import { need, reference, repo, scenarios, site } from './paths.mjs';
+import { GoldenRun, printAdvice, readGolden } from './golden.mjs';
+import { golden, need, reference, repo, scenarios, site } from './paths.mjs';
 
 const wasm = need(path.join(site, 'vornelle.wasm'), 'build it with cmake --preset web && cmake --build --preset web');
 need(reference, 'build it with cmake --build --preset release');
@@ -17,13 +18,16 @@ const engine = loadEngineSync(readFileSync(wasm));
 
 const nativeLines = (...args) => execFileSync(reference, args, { encoding: 'utf8' }).trim().split('\n');
 
-// The scenario file's commands through the module's live machine, as the native runner does.
+// The scenario file's commands through the module's live machine, as the native runner does:
+// its lines, and each scenario's run for the stored sound.
 function runScenarios(text) {
   const results = [];
+  const runs = [];
   let current = null;
   const finish = () => {
     if (!current) return;
     results.push(`${current.name} ${current.hash.hex()} ${current.hash.frames}`);
+    runs.push(current.run);
     current.synth.destroy();
   };
   for (const line of text.split('\n')) {
@@ -32,7 +36,12 @@ function runScenarios(text) {
     const [a, b] = args.map(Number);
     if (command === 'scenario') {
       finish();
-      current = { name: args[0], synth: engine.createSynth(Number(args[1])), hash: new Fnv() };
+      current = {
+        name: args[0],
+        synth: engine.createSynth(Number(args[1])),
+        hash: new Fnv(),
+        run: new GoldenRun(args[0]),
+      };
     } else if (command === 'param') current.synth.setParam(a, b);
     else if (command === 'on') current.synth.noteOn(a, b);
     else if (command === 'off') current.synth.noteOff(a);
@@ -42,18 +51,27 @@ function runScenarios(text) {
       for (let i = 0; i < (args.length > 1 ? b : 1); ++i) {
         current.synth.render(a);
         current.hash.add(current.synth.output.subarray(0, a));
+        current.run.add(current.synth.output.subarray(0, a));
       }
     } else throw new Error(`unknown command: ${line}`);
   }
   finish();
-  return results;
+  return { results, runs };
 }
 
 test('every scenario renders the native build\'s samples', () => {
   const native = nativeLines('scenarios', scenarios);
-  const module = runScenarios(readFileSync(scenarios, 'utf8'));
+  const module = runScenarios(readFileSync(scenarios, 'utf8')).results;
   assert.ok(native.length >= 10, 'the scenario file holds the sessions');
   assert.deepEqual(module, native);
+});
+
+test('every scenario renders the stored sound', () => {
+  const stored = readGolden(path.join(golden, 'live_scenarios.txt'));
+  const { runs } = runScenarios(readFileSync(scenarios, 'utf8'));
+  const differences = runs.map((run) => run.difference(stored.get(run.name))).filter(Boolean);
+  assert.equal(runs.length, stored.size, 'one stored record per scenario');
+  assert.deepEqual(differences, [], printAdvice);
 });
 
 test('value texts match the native build at several rates', () => {

@@ -10,6 +10,7 @@ export const native = process.env.VORNELLE_NATIVE ?? path.join(repo, 'build/rele
 export const reference = path.join(native, 'tests/web/web_reference');
 export const renderer = path.join(native, 'vornelle-render');
 export const scenarios = path.join(repo, 'tests/web/scenarios.txt');
+export const golden = path.join(repo, 'tests/golden');
 
 // Fails with what to build when a needed file is missing, rather than with a stack trace.
 export function need(file, what) {

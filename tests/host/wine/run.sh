@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows DLL's tests: its export, import and section tables, then the Wine host against it
 # (info record, version resource, slots with the stack or the registers they must keep, many
-# machines, rand, the scenario held against the Linux library, the About box). The 32-bit and the
+# machines, rand, the scenario held against the Linux library, the stored render runs, the About
+# box). The 32-bit and the
 # 64-bit DLL alike: the DLL's own header says which it is, and so which objdump, Wine loader and
 # prefix the run takes.
 #   tests/host/wine/run.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
@@ -20,6 +21,8 @@ if [ $# -ne 2 ]; then
   exit 2
 fi
 win_dir=$(realpath "$1")
+# The stored sound the DLL's render runs are held against.
+golden=$(realpath "$(dirname "$0")/../../golden/renders.txt")
 linux_dir=$(realpath "$2")
 dll="$win_dir/kx vornelle.dll"
 host="$win_dir/tests/host/wine/wine_host.exe"
@@ -215,6 +218,13 @@ inner() {
     fail "wine host: scenario"
     show_log render
   fi
+
+  if run_host golden "$(winpath "$golden")"; then
+    pass "wine host: render runs give the stored sound (tests/golden/renders.txt)"
+  else
+    fail "wine host: render runs differ from the stored sound"
+  fi
+  show_log golden
 
   about_box
 }

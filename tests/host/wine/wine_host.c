@@ -10,6 +10,7 @@
 
 #include "expected_params.h"
 #include "host_calls.h"
+#include "host_runs.h"
 #if defined(_WIN64)
 #include "kept_registers.h"
 #endif
@@ -523,7 +524,7 @@ int main(int argc, char** argv) {
      in the middle of a measurement. */
   setvbuf(stdout, NULL, _IONBF, 0);
   if (!Load(argc >= 3 ? argv[2] : "", &lib) || argc < 3) {
-    printf("usage: %s check|render|about DLL [OUT]\n", argv[0]);
+    printf("usage: %s check|render|golden|about DLL [OUT|GOLDEN_RENDERS]\n", argv[0]);
     return 2;
   }
   if (strcmp(mode, "check") == 0) {
@@ -545,10 +546,13 @@ int main(int argc, char** argv) {
       CHECK(RenderScenario(&lib, out) == 0, "the scenario could not create a machine");
       CHECK(fclose(out) == 0, "writing %s", argv[3]);
     }
+  } else if (strcmp(mode, "golden") == 0 && argc == 4) {
+    /* The stored render runs (tests/golden/renders.txt) through this DLL's slots. */
+    failures += CheckHostRuns(&lib, argv[3], "DLL");
   } else if (strcmp(mode, "about") == 0) {
     ShowsTheAboutBox(&lib);
   } else {
-    printf("usage: %s check|render|about DLL [OUT]\n", argv[0]);
+    printf("usage: %s check|render|golden|about DLL [OUT|GOLDEN_RENDERS]\n", argv[0]);
     return 2;
   }
   StackSummary();

@@ -52,8 +52,11 @@ if ! cmp -s -n "$bytes" "$work/out.raw" /dev/zero; then
   exit 1
 fi
 
+# async=false: a sink that waits for its preroll can miss the end of a pipeline whose source
+# failed to negotiate, and gst-launch then hangs after printing the error (1 run in 20 on a
+# loaded machine); without the wait it always exits with the error.
 timeout 30 gst-launch-1.0 -f -q "$element" num-buffers=$buffers \
-  ! audio/x-raw,rate=4000,channels=1 ! fakesink >"$work/refused.log" 2>&1
+  ! audio/x-raw,rate=4000,channels=1 ! fakesink async=false >"$work/refused.log" 2>&1
 status=$?
 if [ "$status" -ne 1 ]; then
   echo "FAIL: at 4000 Hz gst-launch exited with $status, not GStreamer's error (1)"
