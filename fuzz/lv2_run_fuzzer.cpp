@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double rate =
       in.ConsumeBool() ? in.PickValueInArray(kRates) : in.ConsumeFloatingPoint<double>();
   LV2_Handle instance = d->instantiate(d, rate, "", h.features);
-  const bool playable = rate >= kLowestRate && rate <= kHighestRate;
+  const bool playable = rate >= kLiveLowestRate && rate <= kLiveHighestRate;
   if (instance == nullptr) {
     Require(!playable, "instantiate refused a rate from 8000 to 768000 Hz");
     return 0;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "factory_presets.h"
+#include "live/factory_presets.h"
 #include "lv2_ports.h"
 #include "machine/param_table.h"
 #include "version.h"

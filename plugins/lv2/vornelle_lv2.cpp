@@ -24,7 +24,7 @@ LV2_Handle Instantiate(const LV2_Descriptor* /*descriptor*/, double rate,
       map = static_cast<const LV2_URID_Map*>((*f)->data);
   }
   if (map == nullptr) return nullptr;
-  if (!(rate >= kLowestRate && rate <= kHighestRate)) return nullptr;
+  if (!(rate >= kLiveLowestRate && rate <= kLiveHighestRate)) return nullptr;
 
   Instrument* instrument = new (std::nothrow) Instrument;
   if (instrument == nullptr) return nullptr;

@@ -23,6 +23,8 @@ Machine::Machine() {
   globalParams = &global;
   trackParams = tracks;
   settingValues = nullptr;
+  phaseScaleSource = &phaseScale;
+  ownPhaseScale.store(0.0, std::memory_order_relaxed);
   halfband.Reset();
   dc.Reset();
   FillIndexWavetable(shared.wavetable);
@@ -53,8 +55,8 @@ MachineBase* HOST_CALL Machine::Destroy(uint32_t flags) {
 
 void HOST_CALL Machine::Initialise(HostWord /*hostData*/) {
   const int32_t rate = timing->samplesPerSecond;
-  phaseScale.store(kPhaseRange / (static_cast<double>(kOversampling) * rate),
-                   std::memory_order_relaxed);
+  phaseScaleSource->store(kPhaseRange / (static_cast<double>(kOversampling) * rate),
+                          std::memory_order_relaxed);
   dc.SetRate(rate);
   for (Voice& v : voices) v.Reset(&shared);
 }

@@ -37,6 +37,12 @@ class Machine final : public MachineBase {
   // Voices below trackCount, limited to the 16 that exist.
   int32_t ActiveTracks() const;
 
+  // From the next Initialise on, this machine's voices take the phase scale of its own rate,
+  // whatever rate other machines in the process start at. A machine played live needs it (a
+  // plug-in host runs instances at several rates); those of the host library keep the shared
+  // value, which the host's one rate sets. A new construction shares it again.
+  void UseOwnPhaseScale() { phaseScaleSource = &ownPhaseScale; }
+
   GlobalParams global;
   TrackParams tracks[kVoices];
   int32_t seed;
@@ -47,4 +53,7 @@ class Machine final : public MachineBase {
   Voice voices[kVoices];
   DcBlocker dc;
   Halfband halfband;
+  // What Initialise writes and the voices read: the process-wide phaseScale, or ownPhaseScale.
+  std::atomic<double>* phaseScaleSource;
+  std::atomic<double> ownPhaseScale;
 };

@@ -39,3 +39,12 @@ inline constexpr ParameterSpec kParamSpecs[kParamCount] = {
     {kParamByte, "Velocity", "Trigger velocity", 0, 128, kNoValue, kTrackParamFlags, 128},
     {kParamByte, "Delay", "Trigger delay", 0, 127, kNoValue, kTrackParamFlags, 0},
 };
+
+// Each global parameter's byte in the host's block, in table order.
+constexpr uint8_t GlobalParams::*kGlobalFields[kGlobalParamCount] = {
+    &GlobalParams::waveform, &GlobalParams::strength, &GlobalParams::lowpass,
+    &GlobalParams::shape,    &GlobalParams::decay,    &GlobalParams::release,
+};
+
+// Delay D starts a note D/kDelaySteps of a tick late: the Delay byte's values divide the tick.
+constexpr int32_t kDelaySteps = kParamSpecs[kParamDelay].maxValue + 1;

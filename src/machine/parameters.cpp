@@ -7,9 +7,6 @@
 
 namespace {
 
-// Delay D starts a note D/kDelaySteps of a tick late: the Delay byte's values divide the tick.
-constexpr int64_t kDelaySteps = kParamSpecs[kParamDelay].maxValue + 1;
-
 // D/kDelaySteps of a tick in doubled-rate samples. The product is formed in 64 bits, where it
 // cannot overflow for any tick length, and the result saturates to the countdown's int32 range.
 int32_t DelaySamples(int32_t delay, int32_t samplesPerTick) {

@@ -4,7 +4,7 @@
 #include "machine/machine.h"
 
 bool HOST_CALL Machine::Render(float* out, int32_t frames, HostWord /*unused*/) {
-  const RenderBank bank{voices, ActiveTracks(), phaseScale.load(std::memory_order_relaxed),
+  const RenderBank bank{voices, ActiveTracks(), phaseScaleSource->load(std::memory_order_relaxed),
                         &halfband, &dc};
   return RenderBlock(FastestRenderPath(), bank, out, frames);
 }

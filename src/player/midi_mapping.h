@@ -5,13 +5,16 @@
 #include <cstdint>
 
 #include "host/host_types.h"
+#include "machine/param_table.h"
 
 constexpr int32_t kMidiDataMax = 127;  // largest MIDI data byte (note, velocity, controller)
 constexpr int32_t kSemitonesPerOctave = 12;
-constexpr int32_t kDelaySteps = 128;  // Delay D starts a note D/128 of a tick late
 
-// Channel message kinds: a status byte's high nibble, its channel in the low one.
+// Channel message kinds: a status byte's high nibble, its channel in the low one. A status
+// byte has its top bit set, a data byte has it clear.
+constexpr uint8_t kStatusBit = 0x80;
 constexpr uint8_t kStatusKindMask = 0xF0;
+constexpr uint8_t kChannelMask = 0x0F;
 constexpr uint8_t kNoteOffStatus = 0x80;
 constexpr uint8_t kNoteOnStatus = 0x90;
 constexpr uint8_t kKeyPressureStatus = 0xA0;

@@ -1,35 +1,12 @@
 // Timed MIDI notes and controllers to the machine's parameter writes.
 #include "player/note_player.h"
 
+#include "machine/param_table.h"
 #include "player/midi_mapping.h"
 
 namespace {
 
-// Positions of the track parameters in the info record's table.
-constexpr int32_t kNoteParam = kGlobalParamCount + 0;
-constexpr int32_t kVelocityParam = kGlobalParamCount + 1;
-constexpr int32_t kDelayParam = kGlobalParamCount + 2;
-
 constexpr int32_t kNoTrack = -1;
-
-uint8_t* GlobalByte(GlobalParams& g, int32_t index) {
-  switch (index) {
-    case 0:
-      return &g.waveform;
-    case 1:
-      return &g.strength;
-    case 2:
-      return &g.lowpass;
-    case 3:
-      return &g.shape;
-    case 4:
-      return &g.decay;
-    case 5:
-      return &g.release;
-    default:
-      return nullptr;
-  }
-}
 
 constexpr int32_t kPedalDown = 64;  // pedal values 64..127 hold the notes
 
@@ -39,16 +16,45 @@ bool ValidNote(int32_t channel, int32_t key) {
 
 }  // namespace
 
+MessageEffect EffectOf(uint8_t status, uint8_t data1, uint8_t data2) {
+  if (!(status & kStatusBit) || ((data1 | data2) & kStatusBit)) return MessageEffect::kNone;
+  switch (status & kStatusKindMask) {
+    case kNoteOffStatus:
+    case kNoteOnStatus:
+      return MessageEffect::kNow;
+    case kControllerStatus:
+      break;
+    default:
+      return MessageEffect::kNone;
+  }
+  switch (data1) {
+    case kVolumeController:
+    case kExpressionController:
+      return MessageEffect::kLater;
+    case kSustainController:
+    case kAllSoundOffController:
+    case kResetControllersController:
+    case kAllNotesOffController:
+      return MessageEffect::kNow;
+    default:
+      return SoundControllerParam(data1) >= 0 ? MessageEffect::kNow : MessageEffect::kNone;
+  }
+}
+
+int32_t SoundControllerParam(int32_t controller) {
+  const int32_t index = controller - kFirstSoundController;
+  return index >= 0 && index < kGlobalParamCount ? index : -1;
+}
+
 void NotePlayer::Init(const ParameterSpec* const* params, int32_t count, int32_t tickLength,
-                      bool levels) {
+                      uint8_t startVolume) {
   for (int32_t i = 0; i < kParamCount; ++i) specs[i] = *params[i];
   trackCount = count < 1 ? 1 : (count > kVoices ? kVoices : count);
   samplesPerTick = tickLength;
   order = 0;
-  channelLevels = levels;
   stats = PlayerStats{};
   for (PlayerTrack& s : state) s = PlayerTrack{TrackState::kFree, false, false, 0, 0, 0, 0};
-  for (Channel& c : channels) c = Channel{false, kDefaultVolume, kDefaultExpression};
+  for (Channel& c : channels) c = Channel{false, startVolume, kFullExpression};
   for (auto& channel : orphanOffs) {
     for (uint16_t& n : channel) n = 0;
   }
@@ -66,7 +72,7 @@ void NotePlayer::BeginTick() {
 }
 
 void NotePlayer::SetGlobal(int32_t index, uint8_t value) {
-  if (uint8_t* b = GlobalByte(global, index)) *b = value;
+  if (index >= 0 && index < kGlobalParamCount) global.*kGlobalFields[index] = value;
 }
 
 void NotePlayer::NoteOn(int32_t channel, int32_t key, int32_t velocity, int64_t offset) {
@@ -76,13 +82,11 @@ void NotePlayer::NoteOn(int32_t channel, int32_t key, int32_t velocity, int64_t 
     return;
   }
   const uint8_t note = NoteByte(key);
-  if (!NoteInRange(note, specs[kNoteParam])) {
+  if (!NoteInRange(note, specs[kParamNoteIndex])) {
     ++stats.skipped;
     return;
   }
-  if (channelLevels) {
-    velocity = ChannelVelocity(velocity, channels[channel].volume, channels[channel].expression);
-  }
+  velocity = ChannelVelocity(velocity, channels[channel].volume, channels[channel].expression);
   // A note the pedal holds restarts where it sounds, unless its track already carries this
   // tick's write (its own note-on), which the new one must not replace.
   int32_t t = OldestHeld(channel, key, true);
@@ -97,8 +101,8 @@ void NotePlayer::NoteOn(int32_t channel, int32_t key, int32_t velocity, int64_t 
     }
   }
   PlayerTrack& s = state[t];
-  tracks[t] = TrackParams{note, VelocityByte(velocity, specs[kVelocityParam]),
-                          DelayByte(offset, samplesPerTick, specs[kDelayParam])};
+  tracks[t] = TrackParams{note, VelocityByte(velocity, specs[kParamVelocity]),
+                          DelayByte(offset, samplesPerTick, specs[kParamDelay])};
   s.state = TrackState::kHeld;
   s.written = true;
   s.sustained = false;
@@ -135,20 +139,18 @@ void NotePlayer::ControlChange(int32_t channel, int32_t controller, int32_t valu
     case kExpressionController:
       c.expression = static_cast<uint8_t>(value);
       return;
-    case kSustainController: {
-      const bool down = value >= kPedalDown;
-      if (c.pedal && !down) {
-        for (int32_t t = 0; t < trackCount; ++t) {
-          if (state[t].state == TrackState::kHeld && state[t].sustained &&
-              state[t].channel == channel) {
-            EndNote(t, offset);
-          }
-        }
-        NoteTrackUse();
+    case kSustainController:
+      if (value >= kPedalDown) {
+        c.pedal = true;
+      } else {
+        PedalUp(channel, offset);
       }
-      c.pedal = down;
       return;
-    }
+    case kResetControllersController:
+      // As MIDI's recommended practice has it: volume is a setting the player keeps.
+      PedalUp(channel, offset);
+      c.expression = kFullExpression;
+      return;
     case kAllSoundOffController:
     case kAllNotesOffController:
       for (int32_t t = 0; t < trackCount; ++t) {
@@ -160,9 +162,24 @@ void NotePlayer::ControlChange(int32_t channel, int32_t controller, int32_t valu
     default:
       break;
   }
-  const int32_t index = controller - kFirstSoundController;
-  if (index < 0 || index >= kGlobalParamCount) return;
-  SetGlobal(index, ControllerByte(value, specs[index]));
+  const int32_t index = SoundControllerParam(controller);
+  if (index >= 0) SetGlobal(index, ControllerByte(value, specs[index]));
+}
+
+void NotePlayer::Message(uint8_t status, uint8_t data1, uint8_t data2, int64_t offset) {
+  if (EffectOf(status, data1, data2) == MessageEffect::kNone) return;
+  const int32_t channel = status & kChannelMask;
+  switch (status & kStatusKindMask) {
+    case kNoteOnStatus:
+      NoteOn(channel, data1, data2, offset);
+      break;
+    case kNoteOffStatus:
+      NoteOff(channel, data1, offset);
+      break;
+    default:
+      ControlChange(channel, data1, data2, offset);
+      break;
+  }
 }
 
 void NotePlayer::ReleaseAll(int64_t offset) {
@@ -235,11 +252,23 @@ void NotePlayer::EndNote(int32_t t, int64_t offset) {
 
 void NotePlayer::WriteOff(int32_t t, int64_t offset) {
   tracks[t] =
-      TrackParams{kNoteOff, kNoValue, DelayByte(offset, samplesPerTick, specs[kDelayParam])};
+      TrackParams{kNoteOff, kNoValue, DelayByte(offset, samplesPerTick, specs[kParamDelay])};
   state[t].state = TrackState::kFree;
   state[t].written = true;
   state[t].sustained = false;
   state[t].freedOrder = ++order;
+}
+
+void NotePlayer::PedalUp(int32_t channel, int64_t offset) {
+  Channel& c = channels[channel];
+  if (!c.pedal) return;
+  c.pedal = false;
+  for (int32_t t = 0; t < trackCount; ++t) {
+    if (state[t].state == TrackState::kHeld && state[t].sustained && state[t].channel == channel) {
+      EndNote(t, offset);
+    }
+  }
+  NoteTrackUse();
 }
 
 void NotePlayer::NoteTrackUse() {

@@ -15,10 +15,20 @@ constexpr int32_t kVolumeController = 7;
 constexpr int32_t kExpressionController = 11;
 constexpr int32_t kSustainController = 64;
 constexpr int32_t kAllSoundOffController = 120;
+constexpr int32_t kResetControllersController = 121;
 constexpr int32_t kAllNotesOffController = 123;
-// General MIDI's channel volume and expression before a song sets them.
-constexpr uint8_t kDefaultVolume = 100;
-constexpr uint8_t kDefaultExpression = 127;
+// General MIDI's channel volume before a song sets it; expression starts, and a reset of the
+// controllers returns it, at its full 127.
+constexpr uint8_t kGeneralMidiVolume = 100;
+constexpr uint8_t kFullExpression = 127;
+
+// What a raw channel message does to the player: nothing (a kind or controller it ignores, or
+// a malformed message), changes only what later notes do (volume, expression), or changes
+// what sounds from its own frame on (notes, pedal, the stops, the sound controllers).
+enum class MessageEffect : uint8_t { kNone, kLater, kNow };
+MessageEffect EffectOf(uint8_t status, uint8_t data1, uint8_t data2);
+// The global parameter (0..5) that `controller` drives, or -1 for one outside 70..75.
+int32_t SoundControllerParam(int32_t controller);
 
 struct PlayerStats {
   int64_t played;      // note-ons written to a track
@@ -48,11 +58,10 @@ struct PlayerTrack {
 // machine's blocks and call ApplyParameters.
 struct NotePlayer {
   // `params` is the info record's table: six global parameters, then Note, Velocity, Delay.
-  // Uses the first `trackCount` tracks (1..16). With `channelLevels`, each channel's volume
-  // and expression scale the velocity of its notes; without, those controllers are ignored
-  // (a plug-in leaves the level to its host).
+  // Uses the first `trackCount` tracks (1..16). Every channel's volume starts at
+  // `startVolume` (0..127) and its expression at 127; the two scale the velocity of its notes.
   void Init(const ParameterSpec* const* params, int32_t trackCount, int32_t samplesPerTick,
-            bool channelLevels = false);
+            uint8_t startVolume);
 
   // Every block back to its no-value markers; note offs that waited for this tick written
   // at its start.
@@ -68,10 +77,15 @@ struct NotePlayer {
   void NoteOff(int32_t channel, int32_t key, int64_t offset);
   // On `channel` (0..15): the sustain pedal (64: 64..127 down, 0..63 up, which ends the notes
   // it held), volume (7) and expression (11) for later note-ons, all sound off and all notes
-  // off (120, 123: the channel's notes end, each fading with its release). On any channel,
+  // off (120, 123: the channel's notes end, each fading with its release), reset all
+  // controllers (121: the pedal up and expression back to 127; volume stays). On any channel,
   // controllers 70..75 set the global parameters, scaled onto each one's range; the last
   // value within a tick wins. Other controllers are ignored.
   void ControlChange(int32_t channel, int32_t controller, int32_t value, int64_t offset);
+  // A raw channel message, `offset` frames into the tick: note off, note on or controller on
+  // the status byte's channel. Other kinds, a status byte below 0x80 and data bytes of 0x80
+  // or more are ignored.
+  void Message(uint8_t status, uint8_t data1, uint8_t data2, int64_t offset);
   // Note off for every held note, as at the end of a song.
   void ReleaseAll(int64_t offset);
 
@@ -89,7 +103,6 @@ struct NotePlayer {
   int32_t trackCount;
   int32_t samplesPerTick;
   int64_t order;
-  bool channelLevels;
   struct Channel {
     bool pedal;          // sustain pedal down
     uint8_t volume;      // controller 7
@@ -107,5 +120,7 @@ struct NotePlayer {
   // Ends a held note: at `offset`, or at the next tick when its note-on is this tick's write.
   void EndNote(int32_t t, int64_t offset);
   void WriteOff(int32_t t, int64_t offset);
+  // The pedal of `channel` goes up: the notes it held end at `offset`.
+  void PedalUp(int32_t channel, int64_t offset);
   void NoteTrackUse();
 };

@@ -45,7 +45,7 @@ SongLoad ParseSong(const std::vector<uint8_t>& bytes, uint16_t channels, const v
     }
     const SmfMessage& m = file.messages[i];
     const uint8_t kind = m.status & kStatusKindMask;
-    const bool kept = (channels >> (m.status & 0x0Fu)) & 1u;
+    const bool kept = (channels >> (m.status & kChannelMask)) & 1u;
     if (kept && kind == kPitchBendStatus) ++song.pitchBends;
     if (kept && kind == kProgramChangeStatus) ++song.programChanges;
     if (kept && (kind == kKeyPressureStatus || kind == kChannelPressureStatus)) ++song.aftertouch;

@@ -46,21 +46,7 @@ void PlayTick(const Timeline& line, size_t& next, int64_t tick, int32_t samplesP
   const int64_t end = start + samplesPerTick;
   for (; next < line.events.size() && line.events[next].frame < end; ++next) {
     const TimedEvent& e = line.events[next];
-    const int32_t channel = e.status & 0x0F;
-    const int64_t offset = e.frame - start;
-    switch (e.status & kStatusKindMask) {
-      case kNoteOnStatus:
-        player.NoteOn(channel, e.data1, e.data2, offset);
-        break;
-      case kNoteOffStatus:
-        player.NoteOff(channel, e.data1, offset);
-        break;
-      case kControllerStatus:
-        player.ControlChange(channel, e.data1, e.data2, offset);
-        break;
-      default:
-        break;
-    }
+    player.Message(e.status, e.data1, e.data2, e.frame - start);
   }
   if (line.endFrame >= start && line.endFrame < end) player.ReleaseAll(line.endFrame - start);
 }
@@ -83,7 +69,7 @@ int32_t TracksNeeded(const Song& song, const RenderSettings& settings,
                      const volatile int* stop) {
   const Timeline line = Place(song, settings.rate);
   NotePlayer player;
-  player.Init(params, kVoices, settings.samplesPerTick, true);
+  player.Init(params, kVoices, settings.samplesPerTick, kGeneralMidiVolume);
   size_t next = 0;
   const int64_t endTick = line.endFrame / settings.samplesPerTick;
   const int64_t lastTick = endTick + 1;
@@ -120,7 +106,7 @@ RenderOutcome RenderSong(const Song& song, const RenderSettings& settings,
   machine->SetTrackCount(tracks);
 
   NotePlayer player;
-  player.Init(params, tracks, settings.samplesPerTick, true);
+  player.Init(params, tracks, settings.samplesPerTick, kGeneralMidiVolume);
   size_t next = 0;
   float buffer[kHostBlockFrames];
   int64_t position = 0;

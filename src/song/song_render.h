@@ -15,6 +15,16 @@
 
 constexpr int32_t kHostBlockFrames = 256;
 
+// The settings every front end accepts for a song: the rates a host offers, the tempos and tick
+// lengths a tracker song uses, and a tail that stops a voice that never fades.
+constexpr int32_t kMinSongRate = 8000;
+constexpr int32_t kMaxSongRate = 192000;
+constexpr double kMinSongBpm = 16.0;
+constexpr double kMaxSongBpm = 500.0;
+constexpr int32_t kMinTicksPerBeat = 1;
+constexpr int32_t kMaxTicksPerBeat = 32;
+constexpr double kMaxTailSeconds = 600.0;
+
 struct RenderSettings {
   int32_t rate;            // output samples per second
   int32_t samplesPerTick;  // the host tick, in output frames

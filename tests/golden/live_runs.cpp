@@ -1,11 +1,11 @@
 // The live scenarios played through the product's C interface, one stored record each.
 #include "live_runs.h"
 
-#include "web/web_api.h"
+#include "c_api/vornelle.h"
 
 bool PlayLiveScenario(const LiveScenario& scenario, GoldenRecord& record) {
   GoldenBegin(&record, scenario.name.c_str());
-  LiveSynth* synth = vornelle_create(scenario.sampleRate);
+  VornelleSynth* synth = vornelle_create(scenario.sampleRate);
   if (synth == nullptr) return false;
   for (const LiveCommand& c : scenario.commands) {
     switch (c.kind) {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "machine/param_table.h"
+#include "player/midi_mapping.h"
 
 namespace {
 
@@ -17,9 +19,10 @@ constexpr int32_t kTick = 5760;  // frames per tick; one Delay step is 45 frames
 
 class NotePlayerTest : public ::testing::Test {
  protected:
-  void Start(int32_t tracks, bool channelLevels = false) {
+  // At volume 127 (a live instrument's start) a note plays at its own velocity.
+  void Start(int32_t tracks, uint8_t startVolume = kMidiDataMax) {
     for (int32_t i = 0; i < kParamCount; ++i) table[i] = &kParamSpecs[i];
-    player.Init(table, tracks, kTick, channelLevels);
+    player.Init(table, tracks, kTick, startVolume);
   }
   // Tracks that carry a note byte this tick.
   std::vector<int32_t> Written() const {
@@ -210,6 +213,76 @@ TEST_F(NotePlayerTest, SoundControllersSetTheGlobalParameters) {
   EXPECT_EQ(g.release, 30);
 }
 
+// A raw message does what the call it names does, on the channel of its status byte; one with
+// a data byte of 0x80 or more, a status byte below 0x80 or a kind the machine cannot play does
+// nothing.
+TEST_F(NotePlayerTest, RawMessagesAreTheirCallsOnTheirChannel) {
+  using Call = void (*)(NotePlayer&);
+  const Call none = [](NotePlayer&) {};
+  const struct {
+    const char* why;
+    uint8_t status, data1, data2;
+    MessageEffect effect;
+    Call same;  // the call it must equal, after the same notes (60 held on channels 0 and 15)
+  } rows[] = {
+      {"note on", 0x93, 64, 100, MessageEffect::kNow,
+       [](NotePlayer& p) { p.NoteOn(3, 64, 100, 0); }},
+      {"note on at velocity 0 ends the note", 0x9F, 60, 0, MessageEffect::kNow,
+       [](NotePlayer& p) { p.NoteOff(15, 60, 0); }},
+      {"note off, whatever its velocity", 0x80, 60, 64, MessageEffect::kNow,
+       [](NotePlayer& p) { p.NoteOff(0, 60, 0); }},
+      {"a sound controller", 0xB7, 74, 127, MessageEffect::kNow,
+       [](NotePlayer& p) { p.ControlChange(7, 74, 127, 0); }},
+      {"the pedal", 0xB0, 64, 127, MessageEffect::kNow,
+       [](NotePlayer& p) { p.ControlChange(0, 64, 127, 0); }},
+      {"all notes off", 0xBF, 123, 0, MessageEffect::kNow,
+       [](NotePlayer& p) { p.ControlChange(15, 123, 0, 0); }},
+      {"reset all controllers", 0xB0, 121, 0, MessageEffect::kNow,
+       [](NotePlayer& p) { p.ControlChange(0, 121, 0, 0); }},
+      {"volume", 0xB0, 7, 30, MessageEffect::kLater,
+       [](NotePlayer& p) { p.ControlChange(0, 7, 30, 0); }},
+      {"expression", 0xB1, 11, 30, MessageEffect::kLater,
+       [](NotePlayer& p) { p.ControlChange(1, 11, 30, 0); }},
+      {"another controller", 0xB0, 1, 90, MessageEffect::kNone, none},
+      {"the controller after the six", 0xB0, 76, 90, MessageEffect::kNone, none},
+      {"a data byte above 127", 0x90, 0x80 | 64, 100, MessageEffect::kNone, none},
+      {"a velocity above 127", 0x90, 64, 0x80, MessageEffect::kNone, none},
+      {"a controller value above 127", 0xB0, 70, 0xFF, MessageEffect::kNone, none},
+      {"a data byte where the status belongs", 0x40, 64, 100, MessageEffect::kNone, none},
+      {"key pressure", 0xA0, 60, 100, MessageEffect::kNone, none},
+      {"program change", 0xC0, 5, 0, MessageEffect::kNone, none},
+      {"channel pressure", 0xD0, 100, 0, MessageEffect::kNone, none},
+      {"pitch bend", 0xE0, 0, 64, MessageEffect::kNone, none},
+      {"a system message", 0xF8, 0, 0, MessageEffect::kNone, none},
+  };
+  NotePlayer raw;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    EXPECT_EQ(EffectOf(r.status, r.data1, r.data2), r.effect);
+    Start(16);
+    raw = player;
+    for (NotePlayer* p : {&player, &raw}) {
+      p->NoteOn(0, 60, 90, 0);
+      p->NoteOn(15, 60, 90, 0);
+      p->BeginTick();
+    }
+    raw.Message(r.status, r.data1, r.data2, 0);
+    r.same(player);
+    EXPECT_EQ(std::memcmp(raw.tracks, player.tracks, sizeof raw.tracks), 0);
+    EXPECT_EQ(std::memcmp(&raw.global, &player.global, sizeof raw.global), 0);
+    EXPECT_EQ(raw.HeldTracks(), player.HeldTracks());
+    for (int32_t c = 0; c < kMidiChannels; ++c) {
+      EXPECT_EQ(raw.channels[c].pedal, player.channels[c].pedal) << c;
+      EXPECT_EQ(raw.channels[c].volume, player.channels[c].volume) << c;
+      EXPECT_EQ(raw.channels[c].expression, player.channels[c].expression) << c;
+    }
+    // A later note on shows what the message left for it.
+    raw.NoteOn(1, 67, 127, 0);
+    player.NoteOn(1, 67, 127, 0);
+    EXPECT_EQ(std::memcmp(raw.tracks, player.tracks, sizeof raw.tracks), 0);
+  }
+}
+
 // Scripted ticks for the pedal and the channel stops: each tick's events, then the writes it
 // must carry (track, note byte, Delay), and nothing else.
 struct Event {
@@ -330,6 +403,30 @@ TEST_F(ScenarioTest, TheSustainPedalHoldsNotesUntilItIsReleased) {
   PlayScenarios(scenarios);
 }
 
+// Reset all controllers (121) lifts the pedal of its channel: the notes it held end there.
+TEST_F(ScenarioTest, ResetAllControllersLiftsThePedal) {
+  const std::vector<Scenario> scenarios = {
+      {"the held note ends at the reset",
+       16,
+       {{{Cc(kPedal, 127), On(60), On(62)}, {{0, 0x51, 0}, {1, 0x53, 0}}},
+        {{Off(60)}, {}},
+        {{Cc(121, 0, 0, 450)}, {{0, kNoteOff, 10}}},
+        {{Off(62)}, {{1, kNoteOff, 0}}}},
+       0},
+      {"a reset on another channel leaves the pedal down",
+       16,
+       {{{Cc(kPedal, 127), On(60)}, {{0, 0x51, 0}}},
+        {{Off(60), Cc(121, 0, 1)}, {}},
+        {{Cc(kPedal, 0)}, {{0, kNoteOff, 0}}}},
+       0},
+      {"after the reset a note off ends its note at once",
+       16,
+       {{{Cc(kPedal, 127), Cc(121, 0), On(60)}, {{0, 0x51, 0}}}, {{Off(60)}, {{0, kNoteOff, 0}}}},
+       0},
+  };
+  PlayScenarios(scenarios);
+}
+
 // All sound off (120) and all notes off (123) end the notes of their channel only, those the
 // pedal holds among them; a note started in the same tick ends at the next.
 TEST_F(ScenarioTest, AllNotesOffAndAllSoundOffStopTheirChannel) {
@@ -356,45 +453,53 @@ TEST_F(ScenarioTest, AllNotesOffAndAllSoundOffStopTheirChannel) {
 }
 
 // Volume and expression scale the velocity of later note-ons on their channel:
-// v * (volume / 127) * (expression / 127), rounded, then onto the machine's 1..128.
+// v * (volume / 127) * (expression / 127), rounded, then onto the machine's 1..128. A song's
+// channels start at General MIDI's volume 100, a live instrument's at 127. Reset all
+// controllers brings expression back to 127 and keeps the volume.
 TEST_F(NotePlayerTest, VolumeAndExpressionScaleLaterNotesOnTheirChannel) {
+  constexpr uint8_t kSong = kGeneralMidiVolume;
+  constexpr uint8_t kLive = kMidiDataMax;
   const struct {
     const char* why;
-    bool channelLevels;
+    uint8_t startVolume;
     std::vector<Event> before;  // controllers sent before the note
     int32_t channel;
     int32_t velocity;
     uint8_t velocityByte;
   } rows[] = {
       // 127 * 100/127 = 100, then 1 + 99 * 127/126 = 100.8: 101.
-      {"General MIDI's volume 100 until a song sets it", true, {}, 0, 127, 101},
+      {"General MIDI's volume 100 until a song sets it", kSong, {}, 0, 127, 101},
+      {"a live instrument plays the velocity as it is", kLive, {}, 0, 127, 128},
       // 127 * 127/127 * 127/127 = 127: full velocity.
-      {"volume 127 plays the velocity as it is", true, {Cc(7, 127)}, 0, 127, 128},
+      {"volume 127 plays the velocity as it is", kSong, {Cc(7, 127)}, 0, 127, 128},
       // 100 * 64/127 * 127/127 = 50.4: 50, then 1 + 49 * 127/126 = 50.4: 50.
-      {"volume 64", true, {Cc(7, 64)}, 0, 100, 50},
+      {"volume 64", kSong, {Cc(7, 64)}, 0, 100, 50},
+      {"volume 64 live", kLive, {Cc(7, 64)}, 0, 100, 50},
       // 100 * 100/127 * 64/127 = 39.7: 40, then 1 + 39 * 127/126 = 40.3: 40.
-      {"expression 64 under the default volume", true, {Cc(11, 64)}, 0, 100, 40},
+      {"expression 64 under the default volume", kSong, {Cc(11, 64)}, 0, 100, 40},
       // 10 * 1/127 = 0.08: at least 1.
-      {"a level that would round to 0 plays at velocity 1", true, {Cc(7, 1)}, 0, 10, 1},
-      {"volume 0 too", true, {Cc(7, 0)}, 0, 127, 1},
+      {"a level that would round to 0 plays at velocity 1", kSong, {Cc(7, 1)}, 0, 10, 1},
+      {"volume 0 too", kSong, {Cc(7, 0)}, 0, 127, 1},
       // Channel 2 keeps the default: 127 * 100/127 = 100, as the first row.
-      {"another channel's volume leaves this one alone", true, {Cc(7, 10, 1)}, 2, 127, 101},
-      {"without channel levels the velocity is the note's own",
-       false,
-       {Cc(7, 10), Cc(11, 3)},
+      {"another channel's volume leaves this one alone", kSong, {Cc(7, 10, 1)}, 2, 127, 101},
+      {"reset all controllers brings expression back", kLive, {Cc(11, 3), Cc(121, 0)}, 0, 127, 128},
+      {"reset all controllers keeps the volume", kLive, {Cc(7, 64), Cc(121, 0)}, 0, 100, 50},
+      {"reset all controllers on another channel leaves this one's expression",
+       kLive,
+       {Cc(11, 64), Cc(121, 0, 1)},
        0,
        127,
-       128},
+       65},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.why);
-    Start(16, r.channelLevels);
+    Start(16, r.startVolume);
     for (const Event& e : r.before) player.ControlChange(e.channel, e.number, e.value, 0);
     player.NoteOn(r.channel, 60, r.velocity, 0);
     EXPECT_EQ(player.tracks[0].velocity, r.velocityByte);
   }
   // A change reaches only the notes after it.
-  Start(16, true);
+  Start(16, kSong);
   player.ControlChange(0, 7, 127, 0);
   player.NoteOn(0, 60, 127, 0);
   player.ControlChange(0, 7, 64, 0);

@@ -1,5 +1,5 @@
-// The native side of the web module's comparisons: drives the page's plain-C interface in
-// this build, where the WebAssembly module's tests drive the same calls in node and Chromium.
+// The native side of the web module's comparisons: drives the C interface in this build, where the
+// WebAssembly module's tests drive the same calls in node and Chromium.
 //   web_reference scenarios FILE
 //       runs each scenario of FILE and prints "NAME HASH FRAMES" (FNV-1a over the floats' bits)
 //   web_reference texts RATE
@@ -16,13 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "c_api/vornelle.h"
 #include "support/live_scenarios.h"
-#include "web/web_api.h"
 
 namespace {
 
 constexpr int32_t kQuantumFrames = 128;  // an AudioWorklet's render quantum
-constexpr float kFullScale = 32768.0f;
 constexpr uint32_t kFnvOffset = 2166136261u;
 constexpr uint32_t kFnvPrime = 16777619u;
 
@@ -54,7 +53,7 @@ int Usage() {
   return 2;
 }
 
-void Finish(const std::string& name, LiveSynth* synth, const Hash& hash) {
+void Finish(const std::string& name, VornelleSynth* synth, const Hash& hash) {
   if (synth == nullptr) return;
   std::printf("%s %08x %lld\n", name.c_str(), hash.value, static_cast<long long>(hash.frames));
   vornelle_destroy(synth);
@@ -68,7 +67,7 @@ int RunScenarios(const char* path) {
     return 1;
   }
   for (const LiveScenario& s : scenarios) {
-    LiveSynth* synth = vornelle_create(s.sampleRate);
+    VornelleSynth* synth = vornelle_create(s.sampleRate);
     if (synth == nullptr) return 1;
     Hash hash;
     for (const LiveCommand& c : s.commands) {
@@ -102,12 +101,11 @@ int RunScenarios(const char* path) {
 }
 
 int PrintTexts(int32_t rate) {
-  LiveSynth* synth = vornelle_create(rate);
+  VornelleSynth* synth = vornelle_create(rate);
   if (synth == nullptr) return 1;
   for (int32_t i = 0; i < vornelle_param_count(); ++i) {
     for (int32_t v = vornelle_param_min(i); v <= vornelle_param_max(i); ++v) {
-      const char* text = vornelle_value_text(synth, i, v);
-      std::printf("%d %d %s\n", i, v, text != nullptr ? text : "-");
+      std::printf("%d %d %s\n", i, v, vornelle_value_text(synth, i, v));
     }
   }
   vornelle_destroy(synth);
@@ -115,13 +113,20 @@ int PrintTexts(int32_t rate) {
 }
 
 int PrintPeriod(char** argv) {
-  const int16_t* played = vornelle_played_period(std::atoi(argv[2]), std::atoi(argv[3]),
-                                                 std::atoi(argv[4]), std::atoi(argv[5]));
+  VornellePeriod* played = vornelle_period_create();
+  if (played == nullptr ||
+      vornelle_period_compute(played, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                              std::atoi(argv[5])) != VORNELLE_OK) {
+    std::fprintf(stderr, "web_reference: %s\n", vornelle_problem());
+    vornelle_period_destroy(played);
+    return 1;
+  }
   Hash period;
-  period.Add(played, vornelle_played_points());
+  period.Add(vornelle_period_played(played), vornelle_played_points());
   Hash levels;
-  levels.Add(vornelle_played_levels(), vornelle_played_harmonics() + 1);
+  levels.Add(vornelle_period_levels(played), vornelle_played_harmonics() + 1);
   std::printf("%08x %08x\n", period.value, levels.value);
+  vornelle_period_destroy(played);
   return 0;
 }
 
@@ -136,7 +141,7 @@ int RenderNotes(int argc, char** argv) {
   const char* out = argv[2];
   const int32_t rate = std::atoi(argv[3]);
   const int64_t frames = std::atoll(argv[4]);
-  LiveSynth* synth = vornelle_create(rate);
+  VornelleSynth* synth = vornelle_create(rate);
   if (synth == nullptr) return 1;
   std::vector<TimedNote> notes;
   for (int i = 5; i < argc; ++i) {
@@ -171,7 +176,8 @@ int RenderNotes(int argc, char** argv) {
       const int32_t n = static_cast<int32_t>(end - position);
       vornelle_render(synth, n);
       const float* rendered = vornelle_output(synth);
-      for (int32_t i = 0; i < n; ++i) samples.push_back(rendered[i] / kFullScale);
+      for (int32_t i = 0; i < n; ++i)
+        samples.push_back(rendered[i] / static_cast<float>(vornelle_full_scale()));
       position = end;
     }
   }

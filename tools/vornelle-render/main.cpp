@@ -28,15 +28,8 @@ constexpr const char* kProgram = "vornelle-render";
 constexpr int kExitProblem = 1;
 constexpr int kExitUsage = 2;
 
-constexpr int32_t kMinRate = 8000;
-constexpr int32_t kMaxRate = 192000;
-constexpr double kMinBpm = 16.0;
-constexpr double kMaxBpm = 500.0;
-constexpr int32_t kMinTpb = 1;
-constexpr int32_t kMaxTpb = 32;
 constexpr double kMinGainDb = -60.0;
 constexpr double kMaxGainDb = 40.0;
-constexpr double kMaxTailSeconds = 600.0;
 // Longer songs are refused unless --max-length allows them: a song of days would fill a disk
 // (a 13.6-hour song at the defaults is 4.3 GB), and one of years would never end.
 constexpr double kDefaultMaxLengthSeconds = 4.0 * 3600.0;
@@ -210,12 +203,12 @@ int main(int argc, char** argv) {
   if (!input.empty() && output.empty())
     return Fail("name the audio file to write with -o FILE", kExitUsage);
   if (input.empty() && !output.empty()) return Fail("-o needs a MIDI file to play", kExitUsage);
-  if (rate < kMinRate || rate > kMaxRate) {
+  if (rate < kMinSongRate || rate > kMaxSongRate) {
     return Fail("--rate " + std::to_string(rate) + " is outside 8000..192000", kExitUsage);
   }
-  if (!(bpm >= kMinBpm && bpm <= kMaxBpm))
+  if (!(bpm >= kMinSongBpm && bpm <= kMaxSongBpm))
     return Fail("--bpm " + Number(bpm) + " is outside 16..500", kExitUsage);
-  if (tpb < kMinTpb || tpb > kMaxTpb)
+  if (tpb < kMinTicksPerBeat || tpb > kMaxTicksPerBeat)
     return Fail("--tpb " + std::to_string(tpb) + " is outside 1..32", kExitUsage);
   if (!(gainDb >= kMinGainDb && gainDb <= kMaxGainDb)) {
     return Fail("--gain " + Number(gainDb) + " is outside -60..40 dB", kExitUsage);

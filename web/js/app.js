@@ -192,11 +192,14 @@ async function main() {
     textSynth.destroy();
     textSynth = engine.createSynth(live.context.sampleRate);
     params.forEach((p) => showText(p.index));
+    // A sound controller moves its control (which the song renders start from), every other
+    // message goes to the live machine as it came.
     setUpMidiInput($('midi-status'), {
-      noteOn: (note, velocity) => audio.send({ type: 'noteOn', note, velocity }),
-      noteOff: (note) => audio.send({ type: 'noteOff', note }),
-      param: (index, value) => setValue(index, engine.controllerValue(index, value)),
-      controller: (controller, value) => audio.send({ type: 'controller', controller, value }),
+      midi: (status, data1, data2) => {
+        const index = engine.midiParam(status, data1);
+        if (index < params.length) setValue(index, engine.controllerValue(index, data2));
+        else audio.send({ type: 'midi', status, data1, data2 });
+      },
     });
   };
   const start = () => audio.start().catch((error) => showMessage(`The sound could not start: ${error.message}`));

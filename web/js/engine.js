@@ -2,7 +2,6 @@
 // render worker and the node tests. Runs in every one of those scopes: no DOM, no TextDecoder.
 
 const kWasiBadFile = 8; // WASI's EBADF: the module has no files to seek in
-export const kFullScale = 32768; // the machine's host units at full scale
 
 // A C string in the module's memory; the machine's texts are plain ASCII.
 function readText(memory, pointer) {
@@ -46,7 +45,7 @@ function imports(state, env) {
     },
     env: {
       emscripten_notify_memory_growth() {},
-      // A song's block of host-unit samples, during Engine.renderSong.
+      // A song's block of host-unit samples, during Engine.renderSong (vornelle_web_song_render).
       vornelle_song_frames(samples, count) {
         state.songFrames?.(samples >>> 0, count);
       },
@@ -64,7 +63,7 @@ export class Synth {
     this.exports = engine.exports;
     this.rate = rate;
     this.handle = this.exports.vornelle_create(rate);
-    if (this.handle === 0) throw new Error('the machine could not be created (out of memory)');
+    if (this.handle === 0) throw new Error(engine.problem());
     this.maxFrames = this.exports.vornelle_max_frames();
     this.outputAt = this.exports.vornelle_output(this.handle) >>> 0;
     this.output = this.view();
@@ -74,31 +73,39 @@ export class Synth {
     return new Float32Array(this.engine.memory.buffer, this.outputAt, this.maxFrames);
   }
 
+  // Each call throws the module's words where it refuses a value outside its range.
   setParam(index, value) {
-    this.exports.vornelle_set_param(this.handle, index, value);
+    this.engine.checked(this.exports.vornelle_set_param(this.handle, index, value));
   }
 
   noteOn(key, velocity) {
-    this.exports.vornelle_note_on(this.handle, key, velocity);
+    this.engine.checked(this.exports.vornelle_note_on(this.handle, key, velocity));
   }
 
   noteOff(key) {
-    this.exports.vornelle_note_off(this.handle, key);
+    this.engine.checked(this.exports.vornelle_note_off(this.handle, key));
   }
 
   // A MIDI controller as the note player takes it: 64 the sustain pedal, 120 and 123 end the
   // notes, 70..75 the six parameters.
   controller(controller, value) {
-    this.exports.vornelle_controller(this.handle, controller, value);
+    this.engine.checked(this.exports.vornelle_controller(this.handle, controller, value));
+  }
+
+  // A raw MIDI message as a device sends it (status, then its data bytes, 0 where it has fewer),
+  // decoded by the module: notes, the pedal, the stops and the sound controllers on their own
+  // channel; other messages are taken and ignored. `offset`: frames into the next render.
+  midi(status, data1 = 0, data2 = 0, offset = 0) {
+    this.engine.checked(this.exports.vornelle_midi(this.handle, status, data1, data2, offset));
   }
 
   stopAll() {
-    this.exports.vornelle_stop_all(this.handle);
+    this.engine.checked(this.exports.vornelle_stop_all(this.handle));
   }
 
   // Renders `frames` (1..maxFrames) into `output`; true when any voice sounded.
   render(frames) {
-    const sounding = this.exports.vornelle_render(this.handle, frames) !== 0;
+    const sounding = this.engine.checked(this.exports.vornelle_render(this.handle, frames)) !== 0;
     if (this.output.buffer !== this.engine.memory.buffer) this.output = this.view();
     return sounding;
   }
@@ -107,7 +114,8 @@ export class Synth {
   // plain number where the machine has none.
   valueText(index, value) {
     const text = readText(this.engine.memory, this.exports.vornelle_value_text(this.handle, index, value));
-    return text ?? String(value);
+    if (text === null) throw new RangeError(this.engine.problem());
+    return text;
   }
 
   destroy() {
@@ -123,6 +131,21 @@ export class Engine {
     this.state = state;
     state.memory = this.memory;
     this.exports._initialize();
+    // The machine's host units at full scale: divide a sample by it for -1..1.
+    this.fullScale = this.exports.vornelle_full_scale();
+    this.version = readText(this.memory, this.exports.vornelle_version());
+    this.period = 0; // the played period's holder, made on first use
+  }
+
+  // Why the module's latest refused call refused.
+  problem() {
+    return readText(this.memory, this.exports.vornelle_problem());
+  }
+
+  // `result` of a call that returns a negative code where it refuses: thrown as the module's words.
+  checked(result) {
+    if (result < 0) throw new RangeError(this.problem());
+    return result;
   }
 
   // The six global parameters in the machine's table order.
@@ -154,9 +177,15 @@ export class Engine {
     return list;
   }
 
+  // The parameter index (0..5) a raw MIDI message sets (controllers 70..75 on any channel), or
+  // the parameter count for any other message.
+  midiParam(status, data1 = 0) {
+    return this.checked(this.exports.vornelle_midi_param(status, data1));
+  }
+
   // A controller value 0..127 as parameter `index`'s value, as the players scale CC 70..75.
   controllerValue(index, value) {
-    return this.exports.vornelle_controller_byte(index, value);
+    return this.checked(this.exports.vornelle_controller_byte(index, value));
   }
 
   // The period a voice plays at these settings (host units, Int16Array) and the levels of its
@@ -164,8 +193,11 @@ export class Engine {
   // engine's own code.
   playedPeriod(waveform, strength, lowpass, shape) {
     const e = this.exports;
-    const played = e.vornelle_played_period(waveform, strength, lowpass, shape) >>> 0;
-    const levels = e.vornelle_played_levels() >>> 0;
+    if (this.period === 0) this.period = e.vornelle_period_create();
+    if (this.period === 0) throw new Error(this.problem());
+    this.checked(e.vornelle_period_compute(this.period, waveform, strength, lowpass, shape));
+    const played = e.vornelle_period_played(this.period) >>> 0;
+    const levels = e.vornelle_period_levels(this.period) >>> 0;
     return {
       played: new Int16Array(this.memory.buffer, played, e.vornelle_played_points()).slice(),
       levelsDb: new Float32Array(this.memory.buffer, levels, e.vornelle_played_harmonics() + 1).slice(),
@@ -183,38 +215,40 @@ export class Engine {
   // a song the reader refuses or cannot play throws with the reader's words.
   renderSong(bytes, settings, onFrames) {
     const e = this.exports;
-    const problem = () => readText(this.memory, e.vornelle_song_problem());
     // Refused before it is copied into the module's memory.
     if (bytes.length > e.vornelle_song_max_bytes()) throw new Error('too large for a MIDI file');
     const at = this.copyIn(bytes);
+    let song;
     try {
-      if (e.vornelle_song_load(at, bytes.length, settings.channels) !== 0) throw new Error(problem());
+      song = e.vornelle_web_song_load(at, bytes.length, settings.channels);
+      if (song === 0) throw new Error(this.problem());
     } finally {
       this.release(at);
     }
-    const seconds = e.vornelle_song_seconds();
     const globals = this.copyIn(Uint8Array.from(settings.values));
-    this.state.songFrames = (pointer, count) => onFrames(new Float32Array(this.memory.buffer, pointer, count), seconds);
     try {
-      const failed = e.vornelle_song_render(settings.rate, settings.bpm, settings.ticksPerBeat, settings.tailSeconds, globals);
-      if (failed !== 0) throw new Error(problem());
+      const seconds = e.vornelle_song_seconds(song);
+      this.state.songFrames = (pointer, count) => onFrames(new Float32Array(this.memory.buffer, pointer, count), seconds);
+      const result = e.vornelle_web_song_render(song, settings.rate, settings.bpm, settings.ticksPerBeat, settings.tailSeconds, globals);
+      if (result !== 0) throw new Error(this.problem());
+      return {
+        seconds,
+        tracks: e.vornelle_song_tracks(song),
+        played: e.vornelle_song_played(song),
+        skipped: e.vornelle_song_skipped(song),
+        stolen: e.vornelle_song_stolen(song),
+      };
     } finally {
       this.state.songFrames = null;
       this.release(globals);
+      e.vornelle_song_free(song);
     }
-    return {
-      seconds,
-      tracks: e.vornelle_song_tracks(),
-      played: e.vornelle_song_played(),
-      skipped: e.vornelle_song_skipped(),
-      stolen: e.vornelle_song_stolen(),
-    };
   }
 
   // `bytes` copied into memory the module owns; returns its address (free with release).
   copyIn(bytes) {
     const at = this.exports.vornelle_alloc(Math.max(bytes.length, 1)) >>> 0;
-    if (at === 0) throw new Error('out of memory');
+    if (at === 0) throw new Error(this.problem());
     new Uint8Array(this.memory.buffer, at, bytes.length).set(bytes);
     return at;
   }

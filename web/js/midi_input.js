@@ -1,18 +1,10 @@
-// Web MIDI input, where the browser offers it: notes with their velocities, the sound
-// controllers 70 to 75 onto the six parameters (as the renderer maps them), the sustain pedal,
-// all notes off and all sound off. A denied or missing Web MIDI only says so; everything else
-// goes on working.
+// Web MIDI input, where the browser offers it: every message as the device sent it, for the
+// machine's module to decode (notes, the pedal, the stops, controllers 70 to 75 onto the six
+// parameters). A denied or missing Web MIDI only says so; everything else goes on working.
 
-const kNoteOff = 0x80;
-const kNoteOn = 0x90;
-const kController = 0xb0;
-const kFirstSoundController = 70; // 70..75: Waveform .. Release
-const kSustain = 64;
-const kAllSoundOff = 120;
-const kAllNotesOff = 123;
+const kFirstStatus = 0x80; // a message starts with its status byte, 0x80..0xFF
 
-// `play`: noteOn(note, velocity), noteOff(note), param(index, value0to127) for 70..75, and
-// controller(number, value) for the pedal and the notes-off controllers.
+// `play.midi(status, data1, data2)` receives each message, 0 for the data bytes it lacks.
 export async function setUpMidiInput(status, play) {
   if (typeof navigator.requestMIDIAccess !== 'function') {
     status.textContent = 'MIDI input: not offered by this browser';
@@ -38,13 +30,6 @@ export async function setUpMidiInput(status, play) {
 }
 
 function receive(data, play) {
-  if (data.length < 3) return;
-  const kind = data[0] & 0xf0;
-  if (kind === kNoteOn && data[2] > 0) play.noteOn(data[1], data[2]);
-  else if (kind === kNoteOff || kind === kNoteOn) play.noteOff(data[1]);
-  else if (kind === kController) {
-    const index = data[1] - kFirstSoundController;
-    if (index >= 0 && index < 6) play.param(index, data[2]);
-    else if (data[1] === kSustain || data[1] === kAllNotesOff || data[1] === kAllSoundOff) play.controller(data[1], data[2]);
-  }
+  if (data.length === 0 || data[0] < kFirstStatus) return;
+  play.midi(data[0], data[1] ?? 0, data[2] ?? 0);
 }

@@ -1,6 +1,5 @@
 // Offline renders for the page's worker and the tests: a list of timed notes played through a
 // live machine exactly as the worklet plays it, and the options both kinds of render share.
-import { kFullScale } from './engine.js';
 
 export const kQuantumFrames = 128; // what an AudioWorklet renders per process() call
 const kDefaultRate = 44100;
@@ -58,7 +57,7 @@ function checkedEvents(events) {
 // the worklet's 128-frame quanta, each quantum split at the frames where events fall so every
 // event takes effect at its own frame. `options`: rate, the six parameters, and either
 // `frames` (the exact length) or `tail` (seconds to go on after the last event while the
-// machine sounds; default 10). Returns floats at the machine's level / 32768.
+// machine sounds; default 10). Returns floats at the machine's level / its full scale.
 export function renderNotes(engine, events, options = {}) {
   const rate = sampleRate(options);
   const values = startingValues(engine.params(), options);
@@ -96,7 +95,7 @@ export function renderNotes(engine, events, options = {}) {
     const out = new Float32Array(position);
     let at = 0;
     for (const c of chunks) {
-      for (let i = 0; i < c.length; ++i) out[at + i] = c[i] / kFullScale;
+      for (let i = 0; i < c.length; ++i) out[at + i] = c[i] / engine.fullScale;
       at += c.length;
     }
     return out;
@@ -139,7 +138,7 @@ export function channelMask(channels) {
 // A MIDI file's bytes rendered as vornelle-render renders it: the renderer's reader, note
 // player and tick loop inside the module. `options`: rate, bpm, tpb, tail, channels and the
 // six parameters, with the renderer's defaults. `onProgress(fraction)` follows the render.
-// Returns floats at the machine's level / 32768, and what the render counted.
+// Returns floats at the machine's level / its full scale, and what the render counted.
 export function renderSong(engine, bytes, options = {}, onProgress = () => {}) {
   const rate = sampleRate(options);
   const settings = {
@@ -159,7 +158,7 @@ export function renderSong(engine, bytes, options = {}, onProgress = () => {}) {
       larger.set(samples.subarray(0, length));
       samples = larger;
     }
-    for (let i = 0; i < block.length; ++i) samples[length + i] = block[i] / kFullScale;
+    for (let i = 0; i < block.length; ++i) samples[length + i] = block[i] / engine.fullScale;
     length += block.length;
     // A tenth of a second of song between reports is plenty for a progress bar.
     if (length - reported >= rate / 10) {

@@ -80,8 +80,7 @@ test('value texts match the native build at several rates', () => {
     const module = [];
     for (const p of engine.params()) {
       for (let v = p.min; v <= p.max; ++v) {
-        const text = synth.valueText(p.index, v);
-        module.push(`${p.index} ${v} ${text === String(v) && p.index < 2 ? '-' : text}`);
+        module.push(`${p.index} ${v} ${synth.valueText(p.index, v)}`);
       }
     }
     synth.destroy();
@@ -233,4 +232,69 @@ test('channel lists as the renderer takes them', () => {
   ];
   for (const [text, mask, why] of rows) assert.equal(channelMask(text), mask, why);
   for (const bad of ['17', '3-1', 'drums', [0]]) assert.throws(() => channelMask(bad), /channels/);
+});
+
+test('the module refuses out-of-range calls itself, in its own words', () => {
+  const demo = readFileSync(path.join(repo, 'examples/demo.mid'));
+  const settings = { channels: 0xffff, rate: 44100, bpm: 125, ticksPerBeat: 4, tailSeconds: 1, values: [0, 128, 129, 32, 32, 32] };
+  const songs = [
+    [{ rate: 0 }, /rate 0 is outside 8000\.\.192000/],
+    [{ bpm: 0 }, /bpm 0 is outside 16\.\.500/],
+    [{ ticksPerBeat: 0 }, /ticks per beat 0 is outside 1\.\.32/],
+    [{ values: [0, 128, 129, 0, 32, 32] }, /Shape 0 is outside 1\.\.128/],
+    [{ channels: 0 }, /channels 0x0/],
+  ];
+  for (const [change, message] of songs) {
+    assert.throws(() => engine.renderSong(demo, { ...settings, ...change }, () => {}), message);
+  }
+  assert.throws(() => engine.createSynth(0), /sample rate 0 is outside 8000\.\.768000/);
+  const synth = engine.createSynth(44100);
+  const calls = [
+    [() => synth.controller(-2147483648, 0), /controller -2147483648 is outside 0\.\.127/],
+    [() => synth.setParam(0, 129), /Waveform 129 is outside 0\.\.128/],
+    [() => synth.noteOn(128, 1), /key 128/],
+    [() => synth.render(0), /frames 0 is outside 1\.\.4096/],
+    [() => synth.valueText(6, 0), /parameter index 6/],
+    [() => engine.playedPeriod(0, 0, 1, 32), /Lowpass 1 is outside 2\.\.129/],
+  ];
+  for (const [call, message] of calls) assert.throws(call, message);
+  synth.destroy();
+  assert.equal(engine.fullScale, 32768, 'the host units\' full scale');
+  assert.match(engine.version, /^\d+\.\d+\.\d+$/);
+});
+
+test('raw MIDI messages play as the note calls do, decoded by the module', () => {
+  const play = (send) => {
+    const synth = engine.createSynth(48000);
+    send(synth);
+    const out = [];
+    for (let i = 0; i < 8; ++i) {
+      synth.render(128);
+      out.push(...synth.output.subarray(0, 128));
+    }
+    synth.destroy();
+    return out;
+  };
+  const byCalls = play((s) => {
+    s.controller(64, 127);
+    s.noteOn(69, 100);
+    s.noteOff(69);
+  });
+  const byBytes = play((s) => {
+    s.midi(0xb0, 64, 127);
+    s.midi(0x90, 69, 100);
+    s.midi(0x80, 69, 64);
+  });
+  assert.ok(byCalls.some((v) => v !== 0), 'the note sounds');
+  assert.deepEqual(byBytes, byCalls);
+  // A clock tick from a device is taken and changes nothing.
+  assert.deepEqual(play((s) => { s.midi(0xf8); s.midi(0x90, 69, 100); }), play((s) => s.noteOn(69, 100)));
+  const params = [
+    [[0xb0, 70], 0],
+    [[0xbf, 75], 5],
+    [[0xb0, 64], 6],
+    [[0x90, 70], 6],
+  ];
+  for (const [message, index] of params) assert.equal(engine.midiParam(...message), index, `${message}`);
+  assert.throws(() => engine.midiParam(0x40, 70), /status 0x40/);
 });

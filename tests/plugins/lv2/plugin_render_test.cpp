@@ -1,6 +1,7 @@
 // The plug-in's sound through lilv against its Instrument driven in process: sample for sample
 // at 44100 and 48000 in runs of 1, 64, 1000 and 4096 frames; notes that start at their event's
-// frame; silence without MIDI; MIDI it does not play; the sustain pedal; the output's level.
+// frame; silence without MIDI; MIDI it does not play; the sustain pedal; the output's level; each
+// instance at its own rate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,8 +131,8 @@ TEST(PluginSilence, NoMidiGivesExactSilence) {
 }
 
 // The control ports are the only way to the global parameters (the host maps controllers to
-// them), so the state a host saves is always what plays. Pitch bend, programs, pressure and
-// controllers other than all notes off and all sound off change nothing.
+// them), so the state a host saves is always what plays. Pitch bend, programs, pressure, the
+// sound controllers and controllers the machine has no use for change nothing.
 TEST(PluginMidi, OtherMessagesLeaveTheSoundAlone) {
   const Script plain{"plain", 6000, {NoteOn(100, 57, 127), NoteOff(4000, 57)}, {}};
   Script busy = plain;
@@ -170,6 +171,7 @@ TEST(PluginPedal, HoldsReleasedNotesUntilPedalUp) {
   constexpr int64_t kPedalUp = 28800;
   constexpr uint8_t kSustain = 64;
   constexpr uint8_t kAllNotesOff = 123;
+  constexpr uint8_t kResetControllers = 121;
   constexpr double kSounding = 0.2;  // most of the held level
   constexpr double kSilent = 0.01;   // 29 dB below it
   const PedalCase cases[] = {
@@ -189,6 +191,13 @@ TEST(PluginPedal, HoldsReleasedNotesUntilPedalUp) {
       {"all notes off ends the held note",
        {true, false, false},
        {Controller(4800, kSustain, 127), Controller(19200, kAllNotesOff, 0)}},
+      {"all notes off on another channel leaves it",
+       {true, true, false},
+       {Controller(4800, kSustain, 127), Controller(19200, kAllNotesOff, 0, 1),
+        Controller(kPedalUp, kSustain, 0)}},
+      {"reset all controllers lifts the pedal",
+       {true, false, false},
+       {Controller(4800, kSustain, 127), Controller(19200, kResetControllers, 0)}},
   };
   const auto rms = [](const std::vector<float>& v, int64_t from) {
     constexpr int64_t kWindow = 4800;  // 0.1 s
@@ -234,6 +243,95 @@ TEST(PluginLevel, OneFullVoiceSwingsHalfOfFullScale) {
   double sum = 0.0;
   for (size_t i = 12000; i < out.size(); ++i) sum += static_cast<double>(out[i]) * out[i];
   EXPECT_NEAR(std::sqrt(sum / 12000.0), 0.5 / std::sqrt(3.0), 0.005);
+}
+
+}  // namespace
+
+namespace {
+
+// Each instance plays at the pitch of its own rate, whatever rates the process's other instances
+// run at: two at two rates played run by run side by side, then one that comes and goes, give
+// each the samples it plays with no other instance about.
+TEST(PluginRates, EachInstancePlaysAtItsOwnRate) {
+  constexpr uint32_t kRun = 512;
+  constexpr int32_t kRuns = 40;
+  const auto play = [](PortHost& host, uint8_t key, std::vector<float>& out) {
+    for (int32_t r = 0; r < kRuns; ++r) {
+      host.Run(kRun,
+               r == 0 ? std::vector<MidiEvent>{NoteOn(0, key, 127)} : std::vector<MidiEvent>{});
+      out.insert(out.end(), host.Output(), host.Output() + kRun);
+    }
+  };
+  // A4, then E5 after the other instances, on instances alone in the process.
+  std::vector<float> alone44;
+  std::vector<float> alone48;
+  {
+    TestInstance solo(44100);
+    ASSERT_NE(solo.instance, nullptr);
+    play(solo, 69, alone44);
+    play(solo, 76, alone44);
+  }
+  {
+    TestInstance solo(48000);
+    ASSERT_NE(solo.instance, nullptr);
+    play(solo, 69, alone48);
+  }
+
+  TestInstance a(44100);
+  TestInstance b(48000);
+  ASSERT_TRUE(a.instance != nullptr && b.instance != nullptr);
+  std::vector<float> outA;
+  std::vector<float> outB;
+  for (int32_t r = 0; r < kRuns; ++r) {
+    const std::vector<MidiEvent> events =
+        r == 0 ? std::vector<MidiEvent>{NoteOn(0, 69, 127)} : std::vector<MidiEvent>{};
+    a.Run(kRun, events);
+    outA.insert(outA.end(), a.Output(), a.Output() + kRun);
+    b.Run(kRun, events);
+    outB.insert(outB.end(), b.Output(), b.Output() + kRun);
+  }
+  EXPECT_EQ(
+      FirstDifference(outA, std::vector<float>(alone44.begin(), alone44.begin() + outA.size())),
+      -1);
+  EXPECT_EQ(FirstDifference(outB, alone48), -1);
+  { TestInstance c(96000); }
+  play(a, 76, outA);
+  EXPECT_EQ(FirstDifference(outA, alone44), -1) << "after another instance's cleanup";
+}
+
+}  // namespace
+
+namespace {
+
+// More events in one run than the live machine queues: the run renders what it holds up to the
+// event that does not fit and goes on, so the sound is that of runs which end at those events.
+TEST(PluginMidi, ARunWithMoreEventsThanTheQueueHoldsPlaysThemAll) {
+  constexpr uint32_t kFrames = 4096;
+  constexpr int32_t kEvents = 1200;  // over twice kLiveQueueLength
+  std::vector<MidiEvent> events;
+  for (int32_t i = 0; i < kEvents; ++i) {
+    const int64_t frame = 1 + 3 * i;
+    const uint8_t key = static_cast<uint8_t>(40 + i / 2 % 30);
+    events.push_back(i % 2 == 0 ? NoteOn(frame, key, 100) : NoteOff(frame, key));
+  }
+  InProcessInstrument whole(44100);
+  InProcessInstrument pieces(44100);
+  ASSERT_TRUE(whole.created && pieces.created);
+  whole.Run(kFrames, events);
+  const std::vector<float> a(whole.Output(), whole.Output() + kFrames);
+  // Runs that end at events 400 and 800 queue fewer than kLiveQueueLength each.
+  std::vector<float> b;
+  const int32_t cuts[] = {0, 400, 800, kEvents};
+  for (int32_t c = 0; c + 1 < 4; ++c) {
+    const int64_t from = c == 0 ? 0 : events[cuts[c]].frame;
+    const int64_t to = c + 2 < 4 ? events[cuts[c + 1]].frame : kFrames;
+    std::vector<MidiEvent> run(events.begin() + cuts[c], events.begin() + cuts[c + 1]);
+    for (MidiEvent& e : run) e.frame -= from;
+    pieces.Run(static_cast<uint32_t>(to - from), run);
+    b.insert(b.end(), pieces.Output(), pieces.Output() + (to - from));
+  }
+  EXPECT_EQ(FirstDifference(a, b), -1);
+  EXPECT_GT(Peak(a), 0.05f);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "factory_presets.h"
 #include "in_process_instrument.h"
+#include "live/factory_presets.h"
 #include "scripts.h"
 #include "test_host.h"
 

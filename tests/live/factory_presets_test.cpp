@@ -1,10 +1,10 @@
 // Each factory preset plays what its name promises: every preset's note (MIDI 57, 220 Hz) is
-// rendered through the plug-in's Instrument in process and measured, and each name's words are
+// rendered through the live machine every front end plays and measured, and each name's words are
 // held to a property a listener would hear: a sawtooth's 1/n series, a sine's missing
 // harmonics, a hollow odd series, brightness against a plain sawtooth (spectral centroid),
 // sound that holds, stops or rings on after the note off, a struck fall. Every preset also plays
 // its key's pitch.
-#include "factory_presets.h"
+#include "live/factory_presets.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "in_process_instrument.h"
-#include "scripts.h"
+#include "live/live_machine.h"
+#include "player/midi_mapping.h"
 
 namespace {
 
@@ -71,19 +71,20 @@ double Level(const std::vector<float>& x, int64_t from) {
   return std::sqrt(sum / kLevelFrames);
 }
 
-std::vector<float> PlayNote(const int32_t (&values)[kControlPorts], uint8_t velocity) {
-  InProcessInstrument instrument(kRate);
-  for (uint32_t i = 0; i < kControlPorts; ++i) {
-    instrument.controls[i] = static_cast<float>(values[i]);
-  }
-  const Script note{"preset note",
-                    kHoldFrames + kTailFrames,
-                    {NoteOn(0, kKey, velocity), NoteOff(kHoldFrames, kKey)},
-                    {}};
-  return instrument.Play(note, 512);
+std::vector<float> PlayNote(const int32_t (&values)[kGlobalParamCount], uint8_t velocity) {
+  std::vector<float> out(kHoldFrames + kTailFrames);
+  LiveMachine live;
+  EXPECT_TRUE(live.Create(kRate));
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) live.SetControl(i, values[i]);
+  live.Midi(kNoteOnStatus, kKey, velocity, 0);
+  live.Render(out.data(), static_cast<int32_t>(kHoldFrames), 1.0f / kFullScale);
+  live.Midi(kNoteOffStatus, kKey, 0, 0);
+  live.Render(out.data() + kHoldFrames, static_cast<int32_t>(kTailFrames), 1.0f / kFullScale);
+  live.Destroy();
+  return out;
 }
 
-Sound Measure(const int32_t (&values)[kControlPorts]) {
+Sound Measure(const int32_t (&values)[kGlobalParamCount]) {
   const std::vector<float> loud = PlayNote(values, kLoud);
   const std::vector<float> quiet = PlayNote(values, kQuiet);
   Sound s{};

@@ -1,5 +1,5 @@
-// A control port's float as the byte the machine's parameter receives.
-#include "control_value.h"
+// A control's float (an LV2 port's, a slider's) as the byte the machine's parameter receives.
+#include "live/control_value.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 // The instrument's factory presets.
-#include "factory_presets.h"
+#include "live/factory_presets.h"
 
 // Strength 0 keeps the sawtooth's own phases, Lowpass L keeps L - 1 harmonics, Shape 32 reads
 // a sawtooth as it is (more folds it over itself), Decay 128 and Release 127 are the slowest.
 // Lowpass 2 leaves a sine, which the second read at Shape s turns into sin(pi s/32 sin x): odd
 // harmonics only, nearly none at small s (Soft Sine), a hollow odd series towards 32 (Hollow
-// Reed). tests/plugins/lv2/factory_presets_test.cpp measures what each name promises.
+// Reed). tests/live/factory_presets_test.cpp measures what each name promises.
 const FactoryPreset kFactoryPresets[kFactoryPresetCount] = {
     {"plain-sawtooth", "Plain Sawtooth", {0, 0, 129, 32, 32, 32}},
     {"soft-sine", "Soft Sine", {0, 0, 2, 6, 32, 64}},

@@ -1,5 +1,5 @@
-// A control port's float as the byte the machine's parameter receives.
-// The ports carry floats; the machine's parameters are integers within their table's range.
+// A control's float (an LV2 port's, a slider's) as the byte the machine's parameter receives.
+// Controls carry floats; the machine's parameters are integers within their table's range.
 #pragma once
 
 #include <cstdint>

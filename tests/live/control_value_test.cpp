@@ -1,6 +1,6 @@
 // A control port's float as the parameter byte: rounded to the nearest integer, held inside
 // the parameter's range, NaN leaving the previous value.
-#include "control_value.h"
+#include "live/control_value.h"
 
 #include <gtest/gtest.h>
 

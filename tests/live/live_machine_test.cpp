@@ -1,0 +1,352 @@
+// The machine played live: rates it starts at, messages taken at their frames, the queue, the
+// stop, a restart, the output scale, and each instance's own pitch whatever rate others run at.
+#include "live/live_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "exports/exports.h"
+#include "machine/machine.h"
+#include "player/midi_mapping.h"
+
+namespace {
+
+constexpr int32_t kRate = 48000;
+constexpr int32_t kBlock = 512;
+constexpr uint8_t kA4 = 69;  // 440 Hz
+constexpr uint8_t kNoteOn = kNoteOnStatus;
+constexpr uint8_t kNoteOff = kNoteOffStatus;
+constexpr uint8_t kCc = kControllerStatus;
+// Near a sine (Lowpass 2 leaves the fundamental, Shape 6 folds it only a little), so upward
+// zero crossings give the pitch; Decay 128 holds the level.
+constexpr int32_t kSine[kGlobalParamCount] = {0, 0, 2, 6, 128, 64};
+
+struct Msg {
+  uint8_t status;
+  uint8_t data1;
+  uint8_t data2;
+  int32_t offset;
+};
+
+// A live machine that is destroyed with the test.
+struct Live {
+  explicit Live(int32_t rate = kRate) {
+    created = machine.Create(rate);
+    for (int32_t i = 0; created && i < kGlobalParamCount; ++i) machine.SetControl(i, kSine[i]);
+  }
+  ~Live() { machine.Destroy(); }
+  std::vector<float> Render(int32_t frames, float scale = 1.0f) {
+    std::vector<float> out(static_cast<size_t>(frames));
+    machine.Render(out.data(), frames, scale);
+    return out;
+  }
+  void Send(const std::vector<Msg>& messages) {
+    for (const Msg& m : messages) EXPECT_TRUE(machine.Midi(m.status, m.data1, m.data2, m.offset));
+  }
+  LiveMachine machine;
+  bool created;
+};
+
+// The pitch of `x` at `rate` from its upward zero crossings, interpolated between samples.
+double Pitch(const std::vector<float>& x, int32_t rate) {
+  double first = -1.0;
+  double last = -1.0;
+  int32_t periods = 0;
+  for (size_t i = 1; i < x.size(); ++i) {
+    if (!(x[i - 1] < 0.0f && x[i] >= 0.0f)) continue;
+    const double t = static_cast<double>(i) - 1.0 + x[i - 1] / (x[i - 1] - x[i]);
+    if (first < 0.0) {
+      first = t;
+    } else {
+      ++periods;
+    }
+    last = t;
+  }
+  return periods > 0 ? periods / ((last - first) / rate) : 0.0;
+}
+
+TEST(LiveMachineCreate, TakesTheRatesHostsRunAt) {
+  const struct {
+    int32_t rate;
+    bool created;
+  } rows[] = {
+      {kLiveLowestRate, true},
+      {kLiveHighestRate, true},
+      {44100, true},
+      {kLiveLowestRate - 1, false},
+      {kLiveHighestRate + 1, false},
+      {0, false},
+      {-48000, false},
+  };
+  for (const auto& r : rows) {
+    LiveMachine live;
+    EXPECT_EQ(live.Create(r.rate), r.created) << r.rate;
+    if (r.created) {
+      EXPECT_EQ(live.SampleRate(), r.rate);
+    }
+    live.Destroy();
+    live.Destroy();  // harmless, as after a refused Create
+  }
+}
+
+// A message queued at a frame acts exactly as if the render had stopped there and the message
+// had come before the rest: the same samples, bit for bit. Messages that change only later
+// notes do not split the render.
+TEST(LiveMachineMessages, EachIsTakenAtItsFrame) {
+  const struct {
+    const char* why;
+    std::vector<Msg> queued;  // sent before one render of kBlock frames
+    // The same as separate renders: frames to render, then the messages at their start.
+    std::vector<std::pair<int32_t, std::vector<Msg>>> split;
+  } rows[] = {
+      {"a note at the start", {{kNoteOn, kA4, 100, 0}}, {{0, {{kNoteOn, kA4, 100, 0}}}}},
+      {"a note one frame in", {{kNoteOn, kA4, 100, 1}}, {{1, {{kNoteOn, kA4, 100, 0}}}}},
+      {"a note off a chunk and a bit after its note",
+       {{kNoteOn, kA4, 100, 3}, {kNoteOff, kA4, 0, 13}},
+       {{3, {{kNoteOn, kA4, 100, 0}}}, {10, {{kNoteOff, kA4, 0, 0}}}}},
+      {"a note on the last frame",
+       {{kNoteOn, 76, 100, 0}, {kNoteOn, kA4, 100, 511}},
+       {{0, {{kNoteOn, 76, 100, 0}}}, {511, {{kNoteOn, kA4, 100, 0}}}}},
+      {"a note past the end waits for the end",
+       {{kNoteOn, 76, 100, 0}, {kNoteOn, kA4, 100, 900}},
+       {{0, {{kNoteOn, 76, 100, 0}}}, {kBlock, {{kNoteOn, kA4, 100, 0}}}}},
+      {"a message before the previous one's frame is taken at that frame",
+       {{kNoteOn, kA4, 100, 300}, {kNoteOn, 76, 100, 200}},
+       {{300, {{kNoteOn, kA4, 100, 0}, {kNoteOn, 76, 100, 0}}}}},
+      {"the pedal and a sound controller split too",
+       {{kNoteOn, kA4, 100, 0},
+        {kCc, 64, 127, 40},
+        {kNoteOff, kA4, 0, 80},
+        {kCc, 64, 0, 120},
+        {kCc, 73, 100, 333}},
+       {{0, {{kNoteOn, kA4, 100, 0}}},
+        {40, {{kCc, 64, 127, 0}}},
+        {40, {{kNoteOff, kA4, 0, 0}}},
+        {40, {{kCc, 64, 0, 0}}},
+        {213, {{kCc, 73, 100, 0}}}}},
+      {"volume at its start value changes nothing, not even where the render splits",
+       {{kNoteOn, kA4, 127, 0}, {kCc, 7, 127, 101}, {kCc, 11, 127, 203}},
+       {{0, {{kNoteOn, kA4, 127, 0}}}}},
+      {"messages the machine ignores change nothing",
+       {{kNoteOn, kA4, 127, 0},
+        {0xE0, 0, 64, 101},
+        {0xC0, 5, 0, 150},
+        {kCc, 1, 90, 170},
+        {kNoteOff, 0x80, 0, 200},
+        {0x45, 10, 10, 250}},
+       {{0, {{kNoteOn, kA4, 127, 0}}}}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    Live queued;
+    Live split;
+    ASSERT_TRUE(queued.created && split.created);
+    queued.Send(r.queued);
+    const std::vector<float> a = queued.Render(kBlock);
+    std::vector<float> b;
+    for (const auto& [frames, messages] : r.split) {
+      const std::vector<float> piece = split.Render(frames);
+      b.insert(b.end(), piece.begin(), piece.end());
+      split.Send(messages);
+    }
+    const std::vector<float> rest = split.Render(kBlock - static_cast<int32_t>(b.size()));
+    b.insert(b.end(), rest.begin(), rest.end());
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+    // The rows play something, so an equality of silences proves nothing.
+    float peak = 0.0f;
+    for (float x : a) peak = std::fmax(peak, std::fabs(x));
+    EXPECT_GT(peak, 100.0f);
+  }
+}
+
+TEST(LiveMachineMessages, ANoteIsSilentUntilItsFrame) {
+  Live live;
+  ASSERT_TRUE(live.created);
+  live.Send({{kNoteOn, kA4, 127, 300}});
+  const std::vector<float> out = live.Render(kBlock);
+  for (int32_t i = 0; i < 300; ++i) ASSERT_EQ(out[i], 0.0f) << i;
+  EXPECT_NE(out[305], 0.0f);
+}
+
+// The queue holds kLiveQueueLength messages for a render; a message the player ignores takes
+// no place in it, and one at the start of a render with nothing before it is taken at once.
+TEST(LiveMachineMessages, TheQueueRefusesWhenFullUntilTheNextRender) {
+  Live live;
+  ASSERT_TRUE(live.created);
+  for (int32_t i = 0; i < kLiveQueueLength; ++i) {
+    ASSERT_TRUE(live.machine.Midi(kNoteOn, static_cast<uint8_t>(40 + i % 40), 100, 1 + i % 500));
+  }
+  EXPECT_FALSE(live.machine.Midi(kNoteOff, 40, 0, 501));
+  EXPECT_TRUE(live.machine.Midi(0xE0, 0, 64, 502)) << "ignored, so never refused";
+  live.Render(kBlock);
+  for (int32_t i = 0; i < 2 * kLiveQueueLength; ++i) {
+    ASSERT_TRUE(live.machine.Midi(kNoteOff, 41, 0, 0)) << "taken at once, never queued " << i;
+  }
+  EXPECT_TRUE(live.machine.Midi(kNoteOff, 40, 0, 10));
+}
+
+// Controllers 70..75 set the parameters, unless the front end keeps them to its controls.
+TEST(LiveMachineMessages, SoundControllersReachTheParametersWhereAllowed) {
+  const auto play = [](bool soundControllers, bool send) {
+    LiveMachine live;
+    EXPECT_TRUE(live.Create(kRate, soundControllers));
+    live.Midi(kNoteOn, kA4, 127, 0);
+    if (send) live.Midi(kCc, 73, 127, 100);  // Shape to its top
+    std::vector<float> out(kBlock);
+    live.Render(out.data(), kBlock, 1.0f);
+    live.Destroy();
+    return out;
+  };
+  EXPECT_NE(play(true, true), play(true, false));
+  EXPECT_EQ(play(false, true), play(false, false));
+  EXPECT_EQ(play(false, false), play(true, false));
+}
+
+// Volume starts at 127 live: a note plays as loud as it did before channel volume counted,
+// and a lower volume plays it quieter.
+TEST(LiveMachineMessages, VolumeStartsAtItsTopAndScalesLaterNotes) {
+  // The held level, once the quickest decay has reached the velocity's target.
+  const auto peak = [](const std::vector<Msg>& before) {
+    Live live;
+    live.machine.SetControl(kParamDecay, 0);
+    live.Send(before);
+    live.Send({{kNoteOn, kA4, 100, 0}});
+    live.Render(kRate / 10);
+    float p = 0.0f;
+    for (float x : live.Render(kBlock)) p = std::fmax(p, std::fabs(x));
+    return p;
+  };
+  const float plain = peak({});
+  EXPECT_EQ(peak({{kCc, 7, 127, 0}}), plain);
+  EXPECT_EQ(peak({{kCc, 7, 127, 0}, {kCc, 11, 127, 0}}), plain);
+  EXPECT_LT(peak({{kCc, 7, 64, 0}}), 0.6f * plain);
+  EXPECT_LT(peak({{kCc, 11, 64, 0}}), 0.6f * plain);
+  EXPECT_EQ(peak({{
+                      kCc,
+                      7,
+                      64,
+                      0,
+                  },
+                  {kCc | 1, 7, 127, 0}}),
+            peak({{kCc, 7, 64, 0}}))
+      << "another channel's volume leaves channel 1's alone";
+}
+
+// The stop ends every note, those the pedal holds among them, and a note still queued: none
+// sounds once the quickest release has run.
+TEST(LiveMachineStop, StopAllReleasesEveryNoteAndWhatIsQueued) {
+  Live live;
+  ASSERT_TRUE(live.created);
+  live.machine.SetControl(kParamRelease, 0);
+  live.Send({{kNoteOn, kA4, 127, 0}, {kCc | 3, 64, 127, 0}, {kNoteOn | 3, 60, 127, 0}});
+  live.Render(1000);
+  live.Send({{kNoteOff | 3, 60, 0, 0}, {kNoteOn | 5, 64, 127, 200}});
+  live.machine.StopAll();
+  EXPECT_EQ(live.machine.Player().HeldTracks(), 0);
+  live.Render(kRate / 10);
+  float peak = 0.0f;
+  for (float x : live.Render(kBlock)) peak = std::fmax(peak, std::fabs(x));
+  EXPECT_LT(peak, 1.0f);
+}
+
+// A restart leaves no trace of what was played: the same notes then give the same samples as
+// on a fresh machine.
+TEST(LiveMachineRestart, PlaysAsAFreshMachine) {
+  const std::vector<Msg> notes = {
+      {kNoteOn, kA4, 100, 5}, {kNoteOn, 64, 90, 77}, {kNoteOff, kA4, 0, 300}};
+  Live fresh;
+  fresh.Send(notes);
+  const std::vector<float> expected = fresh.Render(kBlock);
+
+  Live used;
+  used.machine.SetControl(kParamWaveform, 77);
+  used.Send({{kCc, 7, 20, 0}, {kCc, 64, 127, 0}, {kNoteOn, 50, 127, 0}, {kCc, 70, 5, 0}});
+  used.Render(1000);
+  used.Send({{kNoteOn, 52, 127, 10}});  // left in the queue
+  used.machine.Restart();
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) used.machine.SetControl(i, kSine[i]);
+  used.Send(notes);
+  EXPECT_EQ(used.Render(kBlock), expected);
+}
+
+// Rendering with no output moves the machine's time on as rendering into a buffer does; the
+// scale multiplies each host-unit sample.
+TEST(LiveMachineRender, NoOutputStillMovesTimeAndTheScaleMultiplies) {
+  Live buffered;
+  Live dropped;
+  Live scaled;
+  for (Live* l : {&buffered, &dropped, &scaled}) l->Send({{kNoteOn, kA4, 100, 0}});
+  const std::vector<float> whole = buffered.Render(3 * kBlock + 7);
+  dropped.machine.Render(nullptr, 2 * kBlock + 3, 1.0f);
+  const std::vector<float> tail = dropped.Render(kBlock + 4);
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), whole.end() - (kBlock + 4)));
+  const std::vector<float> out = scaled.Render(3 * kBlock + 7, 1.0f / kFullScale);
+  for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], whole[i] * (1.0f / kFullScale)) << i;
+}
+
+// Each live machine keeps the pitch of its own rate, while another plays at another rate, after
+// another starts, and after the other's end: its samples are those it plays alone. The host's
+// machines still share one value, which no live machine writes.
+TEST(LiveMachinePitch, EachInstanceKeepsItsOwnRatesPitch) {
+  constexpr int32_t kMeasureFrames = 24000;
+  constexpr int32_t kRates[] = {44100, 48000, 96000};
+  // A4 on a machine at each rate with no other machine in the process.
+  std::vector<std::vector<float>> alone;
+  for (int32_t rate : kRates) {
+    Live solo(rate);
+    solo.Send({{kNoteOn, kA4, 127, 0}});
+    alone.push_back(solo.Render(4 * kMeasureFrames));
+    // 440 Hz within half a per cent (the zero crossings measure a little high): the next
+    // semitone is 6 % away, and a pitch taken from another rate 8 % or more.
+    EXPECT_NEAR(Pitch(alone.back(), rate), 440.0, 440.0 * 0.005) << rate;
+  }
+  const auto part = [&](int32_t which, int32_t from, int32_t frames) {
+    const auto begin = alone[which].begin() + from;
+    return std::vector<float>(begin, begin + frames);
+  };
+
+  auto a = std::make_unique<Live>(kRates[0]);
+  auto b = std::make_unique<Live>(kRates[1]);
+  a->Send({{kNoteOn, kA4, 127, 0}});
+  b->Send({{kNoteOn, kA4, 127, 0}});
+  // Played side by side, block by block.
+  std::vector<float> outA;
+  std::vector<float> outB;
+  for (int32_t done = 0; done < kMeasureFrames; done += kBlock) {
+    const std::vector<float> x = a->Render(kBlock);
+    const std::vector<float> y = b->Render(kBlock);
+    outA.insert(outA.end(), x.begin(), x.end());
+    outB.insert(outB.end(), y.begin(), y.end());
+  }
+  const int32_t played = static_cast<int32_t>(outA.size());
+  EXPECT_EQ(outA, part(0, 0, played));
+  EXPECT_EQ(outB, part(1, 0, played));
+  {
+    // A third starts while the first plays; then the second and third end.
+    Live c(kRates[2]);
+    c.Send({{kNoteOn, kA4, 127, 0}});
+    EXPECT_EQ(c.Render(kMeasureFrames), part(2, 0, kMeasureFrames));
+    EXPECT_EQ(a->Render(kMeasureFrames), part(0, played, kMeasureFrames));
+  }
+  b.reset();
+  const std::vector<float> late = a->Render(kMeasureFrames);
+  EXPECT_EQ(late, part(0, played + kMeasureFrames, kMeasureFrames));
+  EXPECT_NEAR(Pitch(late, kRates[0]), 440.0, 440.0 * 0.005);
+
+  // The host's machine sets the shared value; a live machine started after it leaves it.
+  HostTiming timing{0, 0, 22050, 1000};
+  Machine* host = static_cast<Machine*>(CreateMachine());
+  ASSERT_NE(host, nullptr);
+  host->timing = &timing;
+  host->Initialise(0);
+  Live d(192000);
+  d.machine.Restart();
+  EXPECT_EQ(phaseScale.load(), 4294967296.0 / 44100.0);
+  host->Destroy(kDestroyFree);
+}
+
+}  // namespace
