@@ -3,7 +3,7 @@
 if(NOT NM OR NOT OBJECTS)
   message(FATAL_ERROR "usage: -DOBJECTS=<object files> -DNM=<nm> -P check_kernel_symbols.cmake")
 endif()
-include(${CMAKE_CURRENT_LIST_DIR}/../support/tool_output.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/check_helpers.cmake)
 set(kernels "")
 foreach(object IN LISTS OBJECTS)
   if(object MATCHES "voice_lanes_(avx2|sse2)\\.cpp\\.(o|obj)$")

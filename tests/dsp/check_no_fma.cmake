@@ -3,7 +3,7 @@
 if(NOT OBJDUMP OR NOT EXISTS "${LIBRARY}")
   message(FATAL_ERROR "usage: -DLIBRARY=<machine library> -DOBJDUMP=<objdump> -P check_no_fma.cmake")
 endif()
-include(${CMAKE_CURRENT_LIST_DIR}/../support/tool_output.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/check_helpers.cmake)
 tool_output(listing ${OBJDUMP} -d --no-show-raw-insn "${LIBRARY}")
 # The AVX2 kernel (multiply-adds of words in 256-bit registers) must be in the listing, or the
 # check proves nothing.
