@@ -29,6 +29,9 @@ if(TARGET vornelle_lv2)
           PATTERN "*.so" EXCLUDE)
   install(TARGETS vornelle_lv2 LIBRARY DESTINATION ${VORNELLE_LV2_INSTALL_DIR}/kx-vornelle.lv2
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  # The window's binary, which the bundle's Turtle names beside the plug-in's.
+  install(TARGETS vornelle_lv2_ui LIBRARY DESTINATION ${VORNELLE_LV2_INSTALL_DIR}/kx-vornelle.lv2
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 
 option(VORNELLE_PACKAGE "Write the man page and the Debian package's files (needs help2man)" OFF)

@@ -12,6 +12,9 @@ constexpr const char* kPresetUriPrefix = "urn:kx:vornelle:preset:";
 constexpr const char* kBundleName = "kx-vornelle.lv2";
 constexpr const char* kPluginTurtle = "kx-vornelle.ttl";
 constexpr const char* kPluginBinary = "kx-vornelle.so";
+// The instrument's window, an X11 UI in a binary of its own.
+constexpr const char* kUiUri = "urn:kx:vornelle:ui";
+constexpr const char* kUiBinary = "kx-vornelle-ui.so";
 
 // Ports 0 to 5 are the machine's six global parameters in their table order, so a control
 // port's index is its parameter's index.

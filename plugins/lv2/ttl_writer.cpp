@@ -19,11 +19,19 @@ const char* const kPrefixes =
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+// The window's file names more vocabularies.
+const char* const kUiPrefixes =
+    "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+    "@prefix param: <http://lv2plug.in/ns/ext/parameters#> .\n"
+    "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n";
+constexpr const char* kUiTurtle = "kx-vornelle-ui.ttl";
 
 void Manifest(std::FILE* f) {
   std::fputs(kPrefixes, f);
-  std::fprintf(f, "<%s>\n\ta lv2:Plugin ;\n\tlv2:binary <%s> ;\n\trdfs:seeAlso <%s> .\n",
-               kPluginUri, kPluginBinary, kPluginTurtle);
+  // The window's file with the plug-in's: a host loads both with the plug-in's description, and
+  // one without windows passes over what it does not know.
+  std::fprintf(f, "<%s>\n\ta lv2:Plugin ;\n\tlv2:binary <%s> ;\n\trdfs:seeAlso <%s> , <%s> .\n",
+               kPluginUri, kPluginBinary, kPluginTurtle, kUiTurtle);
   for (const FactoryPreset& p : kFactoryPresets) {
     std::fprintf(f,
                  "\n<%s%s>\n\ta pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:seeAlso <%s.ttl> .\n",
@@ -82,6 +90,23 @@ void Plugin(std::FILE* f) {
                kPortMidiIn, kMidiInSymbol, kPortOut, kOutSymbol);
 }
 
+// The window: an X11 UI that needs the host's idle calls and takes the parent window, resizing
+// and the options (the session's rate for the value texts, the screen's scale) where given.
+void Ui(std::FILE* f) {
+  std::fputs(kUiPrefixes, f);
+  std::fputs(kPrefixes, f);
+  std::fprintf(f,
+               "<%s>\n\tui:ui <%s> .\n\n"
+               "<%s>\n"
+               "\ta ui:X11UI ;\n"
+               "\tlv2:binary <%s> ;\n"
+               "\tlv2:requiredFeature ui:idleInterface ;\n"
+               "\tlv2:optionalFeature ui:parent , ui:resize , urid:map , opts:options ;\n"
+               "\tlv2:extensionData ui:idleInterface , ui:resize ;\n"
+               "\topts:supportedOption param:sampleRate , ui:scaleFactor .\n",
+               kPluginUri, kUiUri, kUiUri, kUiBinary);
+}
+
 // The values as decimals, the form hosts write their own presets in.
 void Preset(std::FILE* f, const FactoryPreset& p) {
   std::fputs(kPrefixes, f);
@@ -135,6 +160,7 @@ int main(int argc, char** argv) {
   const std::string dir = std::string(argv[1]) + "/";
   bool ok = WriteFile(dir + "manifest.ttl", Manifest);
   ok = ok && WriteFile(dir + kPluginTurtle, Plugin);
+  ok = ok && WriteFile(dir + kUiTurtle, Ui);
   for (const FactoryPreset& p : kFactoryPresets) {
     ok = ok && WriteFile(dir + p.slug + ".ttl", [&p](std::FILE* f) { Preset(f, p); });
   }

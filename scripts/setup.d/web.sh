@@ -1,7 +1,8 @@
 # The web page: emscripten for its module, node and npm for its packages and tests, and Debian's
 # chromium for the browser tests. Run as another user, what is missing is named and the web
 # build and tests are skipped.
-vornelle_web_packages=(emscripten chromium)
+# zip and unzip write and check the site's zip for static hosts.
+vornelle_web_packages=(emscripten chromium zip unzip)
 # npm comes with some builds of node (and Debian's npm then conflicts with them).
 command -v node >/dev/null || vornelle_web_packages+=(nodejs)
 command -v npm >/dev/null || vornelle_web_packages+=(npm)

@@ -1,40 +1,61 @@
 // The page: the machine's controls, playing by hand and by MIDI, its pictures, offline renders
 // of songs, and window.vornelle for scripts and tests. Everything runs here; nothing is sent.
-import { loadEngine } from './engine.js';
-import { kKeyboardVelocity, setUpKeyboard } from './keyboard.js';
-import { setUpMidiInput } from './midi_input.js';
-import { paramOptionName } from './offline.js';
+import { checkedMidiData, loadEngine } from './engine.js';
+import { kHighestNote, kKeyboardVelocity, setUpKeyboard } from './keyboard.js';
+import { kSustain, setUpMidiInput } from './midi_input.js';
+import { paramOptionName, sampleRate } from './offline.js';
+import { kDefaultVolumeDb, kMaxVolumeDb, kMinVolumeDb } from './output_level.js';
 import { OutputView, drawPeriod, drawSpectrum } from './picture.js';
-import { normalisingGainDb, wav16 } from './wav.js';
+import { kInt16Scale, normalisingGainDb, pcm16, wavFile } from './wav.js';
+import { loadSettings, saveSettings } from './settings.js';
 
-const kTextRateBeforeStart = 48000; // value texts in ms need a rate; the usual one until audio runs
+const kRateWithoutSound = sampleRate({}); // the renderer's default, where the page cannot sound
 const kWaveParams = 4; // Waveform, Strength, Lowpass and Shape make the picture
+const kPedalDown = 127;
+const kAllChannels = '1-16'; // the drum channel (10) as well
 
 const $ = (id) => document.getElementById(id);
 
-function showMessage(text) {
-  const box = $('message');
+// A message where the user acted: 'play' (the sound), 'song' (a file) or 'page' (the top).
+const kMessageBoxes = { page: 'message', play: 'play-message', song: 'song-message' };
+function showMessage(where, text) {
+  const box = $(kMessageBoxes[where]);
   box.textContent = text;
   box.hidden = false;
+  box.scrollIntoView({ block: 'nearest' });
 }
 
-function clearMessage() {
-  $('message').hidden = true;
+function clearMessage(where) {
+  $(kMessageBoxes[where]).hidden = true;
 }
 
-window.addEventListener('error', (event) => showMessage(`Something went wrong: ${event.message}`));
+window.addEventListener('error', (event) => showMessage('page', `Something went wrong: ${event.message}`));
 window.addEventListener('unhandledrejection', (event) =>
-  showMessage(`Something went wrong: ${event.reason?.message ?? event.reason}`),
+  showMessage('page', `Something went wrong: ${event.reason?.message ?? event.reason}`),
 );
 
-// Offline renders on the worker, one reply per request.
+// Why this browser cannot sound, in plain words, or '' when it can. Songs render without it.
+function soundProblem() {
+  const without = 'Songs still render and download.';
+  if (!window.isSecureContext) {
+    return `The sound needs a secure page: open it over https, or on this computer as http://localhost. ${without}`;
+  }
+  if (typeof AudioContext !== 'function') return `This browser has no Web Audio, so the page cannot sound. ${without}`;
+  if (typeof AudioWorkletNode !== 'function') {
+    return `This browser has no AudioWorklet, which the live sound runs in. ${without}`;
+  }
+  return '';
+}
+
+// Offline renders on the worker, one reply per request; its refusals keep their kind.
+const kErrorKinds = { RangeError, TypeError };
 class RenderWorker {
   constructor(module) {
     this.worker = new Worker(new URL('./render_worker.js', import.meta.url), { type: 'module' });
     this.next = 1;
     this.waiting = new Map();
     this.worker.onmessage = (event) => {
-      const { id, error, progress } = event.data;
+      const { id, error, name, progress } = event.data;
       const job = this.waiting.get(id);
       if (!job) return;
       if (progress !== undefined) {
@@ -42,7 +63,7 @@ class RenderWorker {
         return;
       }
       this.waiting.delete(id);
-      if (error !== undefined) job.reject(new Error(error));
+      if (error !== undefined) job.reject(new (kErrorKinds[name] ?? Error)(error));
       else job.resolve(event.data);
     };
     // A worker that cannot start fails every render it was asked for.
@@ -67,34 +88,53 @@ class RenderWorker {
   }
 }
 
-// The live sound: an AudioContext with the machine's worklet, started by the first gesture.
+// The live sound: an AudioContext made at once (so the page knows its rate) with the machine's
+// worklet, which the first gesture starts. Songs play into the worklet's input, so they pass
+// the same volume and limiter.
 class LiveAudio {
-  constructor(wasmBytes, values) {
+  constructor(wasmBytes, values, volumeDb) {
     this.wasmBytes = wasmBytes;
     this.values = values;
+    this.volumeDb = volumeDb;
     this.pending = [];
     this.node = null;
+    this.problem = soundProblem();
     this.context = null;
+    try {
+      if (!this.problem) this.context = new AudioContext();
+    } catch (error) {
+      // No output device, or the browser's limit of them reached.
+      this.problem = `The sound could not start: ${error.message}. Songs still render and download.`;
+    }
     this.started = null;
     this.onStarted = () => {};
   }
 
+  rate() {
+    return this.context ? this.context.sampleRate : kRateWithoutSound;
+  }
+
   start() {
+    if (this.problem) return Promise.reject(new Error(this.problem));
     this.started ??= this.open();
     return this.started;
   }
 
   async open() {
-    this.context = new AudioContext();
     await this.context.audioWorklet.addModule(new URL('./worklet.js', import.meta.url));
     this.node = new AudioWorkletNode(this.context, 'vornelle', {
-      numberOfInputs: 0,
-      outputChannelCount: [1],
-      processorOptions: { module: this.wasmBytes.slice(0), params: this.values() },
+      numberOfInputs: 1,
+      numberOfOutputs: 2,
+      outputChannelCount: [1, 1],
+      channelCount: 1,
+      channelCountMode: 'explicit',
+      processorOptions: { module: this.wasmBytes.slice(0), params: this.values(), volumeDb: this.volumeDb() },
     });
-    this.analyser = this.context.createAnalyser();
-    this.analyser.fftSize = 2048;
-    this.node.connect(this.analyser);
+    const analyser = () => Object.assign(this.context.createAnalyser(), { fftSize: 2048 });
+    this.analyser = analyser();
+    this.beforeLimiter = analyser();
+    this.node.connect(this.analyser, 0);
+    this.node.connect(this.beforeLimiter, 1);
     this.analyser.connect(this.context.destination);
     for (const message of this.pending) this.node.port.postMessage(message);
     this.pending = [];
@@ -108,7 +148,26 @@ class LiveAudio {
   }
 }
 
+// A range input with its text: `onInput(value)` as it moves; `text(value)` what it says.
+function setUpSlider(slider, output, text, onInput) {
+  const show = () => {
+    output.textContent = text(Number(slider.value));
+    slider.setAttribute('aria-valuetext', output.textContent);
+  };
+  slider.addEventListener('input', () => {
+    show();
+    onInput(Number(slider.value));
+  });
+  show();
+  return show;
+}
+
+const dbText = (db) => (db <= kMinVolumeDb ? 'off' : `${db < 0 ? '−' : ''}${Math.abs(db)} dB`);
+
 async function main() {
+  if (typeof WebAssembly !== 'object') {
+    throw new Error('This browser cannot run WebAssembly, which the machine is built as.');
+  }
   const response = await fetch(new URL('../vornelle.wasm', import.meta.url));
   if (!response.ok) throw new Error(`the machine's module could not be loaded (${response.status})`);
   const wasmBytes = await response.arrayBuffer();
@@ -116,10 +175,16 @@ async function main() {
   const engine = await loadEngine(module);
   const params = engine.params();
   const presets = engine.presets();
-  const values = params.map((p) => p.default);
-  let textSynth = engine.createSynth(kTextRateBeforeStart);
+  const settings = loadSettings(params, { volumeDb: kDefaultVolumeDb, velocity: kKeyboardVelocity });
+  const values = settings.values;
+  const remember = () => saveSettings(settings);
+  const audio = new LiveAudio(wasmBytes, () => values.slice(), () => settings.volumeDb);
+  // The value texts in ms depend on the rate: they are for the rate the sound runs at.
+  const textSynth = engine.createSynth(audio.rate());
+  $('text-rate').textContent = audio.context
+    ? `Times are for ${audio.rate()} Hz, the rate of this device's sound.`
+    : `Times are for ${audio.rate()} Hz, the rate songs render at.`;
   const worker = new RenderWorker(module);
-  const audio = new LiveAudio(wasmBytes, () => values.slice());
   let view = null;
 
   // Controls: one slider per parameter with the machine's own text for its value.
@@ -131,10 +196,11 @@ async function main() {
     const name = document.createElement('span');
     name.textContent = p.name;
     const slider = document.createElement('input');
-    Object.assign(slider, { type: 'range', min: p.min, max: p.max, step: 1, value: p.default });
+    Object.assign(slider, { type: 'range', min: p.min, max: p.max, step: 1, value: values[p.index] });
     slider.id = `param-${paramOptionName(p)}`;
     const text = document.createElement('output');
     text.id = `text-${paramOptionName(p)}`;
+    text.htmlFor = slider.id;
     slider.addEventListener('input', () => setValue(p.index, Number(slider.value)));
     row.append(name, slider, text);
     $('controls').append(row);
@@ -144,6 +210,7 @@ async function main() {
 
   function showText(index) {
     texts[index].textContent = textSynth.valueText(index, values[index]);
+    sliders[index].setAttribute('aria-valuetext', texts[index].textContent);
   }
 
   let period = null;
@@ -162,6 +229,7 @@ async function main() {
     sliders[index].value = String(v);
     showText(index);
     if (!changed) return;
+    remember();
     audio.send({ type: 'param', index, value: v });
     if (index < kWaveParams) drawPicture();
   }
@@ -183,40 +251,101 @@ async function main() {
   params.forEach((p) => showText(p.index));
   drawPicture();
 
+  // Volume and velocity.
+  const volume = $('volume');
+  Object.assign(volume, { min: kMinVolumeDb, max: kMaxVolumeDb, value: settings.volumeDb });
+  setUpSlider(volume, $('volume-text'), dbText, (db) => {
+    settings.volumeDb = db;
+    remember();
+    audio.send({ type: 'volume', db });
+  });
+  const velocity = $('velocity');
+  velocity.value = String(settings.velocity);
+  setUpSlider(velocity, $('velocity-text'), String, (v) => {
+    settings.velocity = v;
+    remember();
+  });
+
   // Playing.
   const startButton = $('start');
-  startButton.hidden = false;
+  if (audio.problem) showMessage('play', audio.problem);
+  else startButton.hidden = false;
   audio.onStarted = (live) => {
     startButton.hidden = true;
-    view = new OutputView(live.analyser, $('scope'), $('meter-bar'), $('meter-text'));
-    textSynth.destroy();
-    textSynth = engine.createSynth(live.context.sampleRate);
-    params.forEach((p) => showText(p.index));
-    // A sound controller moves its control (which the song renders start from), every other
-    // message goes to the live machine as it came.
-    setUpMidiInput($('midi-status'), {
-      midi: (status, data1, data2) => {
-        const index = engine.midiParam(status, data1);
-        if (index < params.length) setValue(index, engine.controllerValue(index, data2));
-        else audio.send({ type: 'midi', status, data1, data2 });
+    clearMessage('play');
+    const elements = { scope: $('scope'), meter: $('meter'), bar: $('meter-bar'), text: $('meter-text'), clip: $('clip') };
+    view = new OutputView(live.analyser, live.beforeLimiter, elements);
+    const picker = {
+      box: $('midi-choice'),
+      select: $('midi-device'),
+      chosen: settings.midiDevice,
+      onChoose: (id) => {
+        settings.midiDevice = id;
+        remember();
       },
-    });
+    };
+    setUpMidiInput(
+      $('midi-status'),
+      // A sound controller moves its control (which the song renders start from), every other
+      // message goes to the live machine as it came.
+      {
+        midi: (status, data1, data2) => {
+          const index = engine.midiParam(status, data1);
+          if (index < params.length) setValue(index, engine.controllerValue(index, data2));
+          else audio.send({ type: 'midi', status, data1, data2 });
+        },
+      },
+      picker,
+    );
   };
-  const start = () => audio.start().catch((error) => showMessage(`The sound could not start: ${error.message}`));
+  const start = () => audio.start().catch((error) => showMessage('play', `The sound could not start: ${error.message}`));
   startButton.addEventListener('click', start);
   window.addEventListener('pointerdown', start, { once: true });
+
+  let sustained = false;
+  function setSustain(down) {
+    sustained = down;
+    $('sustain').setAttribute('aria-pressed', String(down));
+    audio.send({ type: 'controller', controller: kSustain, value: down ? kPedalDown : 0 });
+  }
+  $('sustain').addEventListener('click', () => {
+    start();
+    setSustain(!sustained);
+  });
+
   const play = {
     onStart: start,
-    noteOn: (note, velocity = kKeyboardVelocity) => audio.send({ type: 'noteOn', note, velocity }),
-    noteOff: (note) => audio.send({ type: 'noteOff', note }),
+    noteOn: (note, v = kKeyboardVelocity) =>
+      audio.send({ type: 'noteOn', note: checkedMidiData('note', note), velocity: checkedMidiData('velocity', v) }),
+    noteOff: (note) => audio.send({ type: 'noteOff', note: checkedMidiData('note', note) }),
+    velocity: () => settings.velocity,
+    toggleSustain: () => setSustain(!sustained),
+    onOctave: (first) => {
+      settings.firstNote = first;
+      remember();
+    },
   };
-  setUpKeyboard($('keyboard'), $('octave'), { down: $('octave-down'), up: $('octave-up') }, play);
-  $('stop').addEventListener('click', () => audio.send({ type: 'stopAll' }));
+  setUpKeyboard($('keyboard'), $('octave'), { down: $('octave-down'), up: $('octave-up') }, play, settings.firstNote);
+  const stopAll = () => audio.send({ type: 'stopAll' });
+  $('stop').addEventListener('click', stopAll);
+  const panic = () => {
+    stopSong();
+    setSustain(false);
+    audio.send({ type: 'panic' });
+  };
+  $('panic').addEventListener('click', panic);
 
-  // Songs: rendered offline at the live rate (or 44100 before the sound starts) with the
-  // current settings as their starting values.
+  // Songs: rendered offline at the rate the sound runs at with the current settings as their
+  // starting values.
+  const drums = $('drums');
+  drums.checked = settings.drums;
+  drums.addEventListener('change', () => {
+    settings.drums = drums.checked;
+    remember();
+  });
   const songOptions = () => {
-    const options = { rate: audio.context ? audio.context.sampleRate : 44100 };
+    const options = { rate: audio.rate() };
+    if (drums.checked) options.channels = kAllChannels;
     params.forEach((p) => (options[paramOptionName(p)] = values[p.index]));
     return options;
   };
@@ -225,17 +354,19 @@ async function main() {
     return worker.render({ kind: 'song', bytes: copy, options }, onProgress, [copy.buffer]);
   };
   const songText = (s) => {
-    const seconds = `${(s.samples.length / s.rate).toFixed(1)} s`;
+    const seconds = `${(s.pcm.length / s.rate).toFixed(1)} s`;
     const { played, skipped, stolen, tracks } = s.counts;
     const more = [skipped > 0 ? `${skipped} outside the machine's range` : '', stolen > 0 ? `${stolen} cut short` : '']
       .filter(Boolean)
       .join(', ');
-    return `${s.name}: ${seconds}, ${played} notes on ${tracks} voice${tracks === 1 ? '' : 's'}${more ? ` (${more})` : ''}`;
+    const voices = `${played} notes on ${tracks} voice${tracks === 1 ? '' : 's'}${more ? ` (${more})` : ''}`;
+    const channels = s.drums ? 'every channel' : 'channel 10 (drums) left out';
+    return `${s.name}: ${seconds}, ${voices}; ${channels}; rendered at ${s.rate} Hz, peak at −1 dB`;
   };
   let song = null;
   let playing = null;
   async function openSong(name, bytes) {
-    clearMessage();
+    clearMessage('song');
     const status = $('song-status');
     const progress = $('progress');
     progress.hidden = false;
@@ -245,18 +376,22 @@ async function main() {
     try {
       const { samples, counts } = await renderSong(bytes, options, (done) => (progress.value = done));
       stopSong();
-      song = { name, samples, counts, rate: options.rate };
+      // What the download holds is what the page plays.
+      const pcm = pcm16(samples, normalisingGainDb(samples));
+      song = { name, pcm, counts, rate: options.rate, drums: options.channels === kAllChannels };
       status.textContent = songText(song);
       const link = $('download');
       if (link.href) URL.revokeObjectURL(link.href);
-      link.href = URL.createObjectURL(wav16(samples, options.rate, normalisingGainDb(samples)));
+      link.href = URL.createObjectURL(wavFile(pcm, options.rate));
       link.download = `${name.replace(/\.(mid|midi)$/i, '')}.wav`;
       link.hidden = false;
       $('song-play').disabled = false;
+      return true;
     } catch (error) {
       // The song before it, if any, stays as it was.
-      showMessage(`${name}: ${error.message}`);
+      showMessage('song', `${name}: ${error.message}`);
       status.textContent = song ? songText(song) : '';
+      return false;
     } finally {
       progress.hidden = true;
     }
@@ -270,13 +405,14 @@ async function main() {
     stopSong();
     if (!song) return;
     await start();
+    if (!audio.node) return;
     const context = audio.context;
-    if (!context) return;
-    const buffer = context.createBuffer(1, song.samples.length, song.rate);
-    buffer.copyToChannel(song.samples, 0);
+    const buffer = context.createBuffer(1, song.pcm.length, song.rate);
+    const floats = buffer.getChannelData(0);
+    for (let i = 0; i < song.pcm.length; ++i) floats[i] = song.pcm[i] / kInt16Scale;
     playing = context.createBufferSource();
     playing.buffer = buffer;
-    playing.connect(audio.analyser);
+    playing.connect(audio.node);
     const source = playing;
     source.onended = () => {
       if (playing === source) stopSong();
@@ -291,23 +427,38 @@ async function main() {
     if (file) openFile(file);
     $('song-file').value = '';
   });
+  // A file dropped anywhere on the page opens; the dashed zone shows where it goes.
   const drop = $('drop');
-  drop.addEventListener('dragover', (event) => {
+  const dragging = (event) => [...(event.dataTransfer?.types ?? [])].includes('Files');
+  document.addEventListener('dragover', (event) => {
+    if (!dragging(event)) return;
     event.preventDefault();
     drop.classList.add('over');
   });
-  drop.addEventListener('dragleave', () => drop.classList.remove('over'));
-  drop.addEventListener('drop', (event) => {
+  document.addEventListener('dragleave', (event) => {
+    if (event.relatedTarget === null) drop.classList.remove('over');
+  });
+  document.addEventListener('drop', (event) => {
     event.preventDefault();
     drop.classList.remove('over');
-    const file = event.dataTransfer.files[0];
+    const file = event.dataTransfer?.files[0];
     if (file) openFile(file);
   });
   $('demo').addEventListener('click', async () => {
-    const reply = await fetch(new URL('../demo.mid', import.meta.url));
-    await openSong('demo.mid', new Uint8Array(await reply.arrayBuffer()));
-    await playSong();
+    start();
+    try {
+      const reply = await fetch(new URL('../demo.mid', import.meta.url));
+      if (!reply.ok) throw new Error(`it could not be loaded (${reply.status})`);
+      if (await openSong('demo.mid', new Uint8Array(await reply.arrayBuffer()))) await playSong();
+    } catch (error) {
+      showMessage('song', `demo.mid: ${error.message}`);
+    }
   });
+
+  // Works offline once opened: the service worker keeps the page's own files.
+  if (window.isSecureContext && 'serviceWorker' in navigator) {
+    navigator.serviceWorker.register(new URL('../sw.js', import.meta.url)).catch(() => {});
+  }
 
   const paramIndex = (name) => {
     const p = params.find((q) => paramOptionName(q) === String(name).toLowerCase());
@@ -321,11 +472,15 @@ async function main() {
       if (!Number.isFinite(value)) throw new RangeError(`${name}: ${value} is not a number`);
       setValue(paramIndex(name), value);
     },
-    noteOn: (note, velocity = kKeyboardVelocity) => play.noteOn(note, velocity),
+    noteOn: (note, v = kKeyboardVelocity) => play.noteOn(note, v),
     noteOff: (note) => play.noteOff(note),
-    stopAll: () => audio.send({ type: 'stopAll' }),
+    stopAll,
+    panic,
     start,
+    rate: () => audio.rate(),
+    highestNote: kHighestNote,
     level: () => (view ? view.level() : 0),
+    levelBeforeLimiter: () => (view ? view.levelBeforeLimiter() : 0),
     playedPeriod: () => ({ ...period, played: period.played.slice(), levelsDb: period.levelsDb.slice() }),
     renderNotes: (events, options = {}) => worker.render({ kind: 'notes', events, options }).then((r) => r.samples),
     renderSong: (bytes, options = {}) => renderSong(bytes, options).then((r) => r.samples),
@@ -338,7 +493,7 @@ window.vornelle.ready = main().then(
     Object.assign(window.vornelle, api);
   },
   (error) => {
-    showMessage(error.message);
+    showMessage('page', error.message);
     throw error;
   },
 );

@@ -2,6 +2,26 @@
 // render worker and the node tests. Runs in every one of those scopes: no DOM, no TextDecoder.
 
 const kWasiBadFile = 8; // WASI's EBADF: the module has no files to seek in
+export const kMidiDataMax = 127; // the largest MIDI note number or velocity
+
+// A note number or velocity as MIDI has them (whole, 0..127), or a RangeError naming it: for
+// the page's own calls, which reach the module later, in the audio worklet.
+export function checkedMidiData(what, value) {
+  if (!Number.isInteger(value) || value < 0 || value > kMidiDataMax) {
+    throw new RangeError(`${what} ${value} is outside 0..${kMidiDataMax}`);
+  }
+  return value;
+}
+
+// A value the module takes as a 32-bit integer, or a RangeError. The module checks ranges
+// itself, in its own words, but a NaN, a fraction or a number past 32 bits would reach it as some
+// other integer (NaN as 0).
+function whole(what, value) {
+  if (!Number.isInteger(value) || value < -0x80000000 || value > 0x7fffffff) {
+    throw new RangeError(`${what} ${value} is not a whole number`);
+  }
+  return value;
+}
 
 // A C string in the module's memory; the machine's texts are plain ASCII.
 function readText(memory, pointer) {
@@ -75,28 +95,34 @@ export class Synth {
 
   // Each call throws the module's words where it refuses a value outside its range.
   setParam(index, value) {
-    this.engine.checked(this.exports.vornelle_set_param(this.handle, index, value));
+    this.engine.checked(this.exports.vornelle_set_param(this.handle, whole('index', index), whole('value', value)));
   }
 
   noteOn(key, velocity) {
-    this.engine.checked(this.exports.vornelle_note_on(this.handle, key, velocity));
+    this.engine.checked(this.exports.vornelle_note_on(this.handle, whole('key', key), whole('velocity', velocity)));
   }
 
   noteOff(key) {
-    this.engine.checked(this.exports.vornelle_note_off(this.handle, key));
+    this.engine.checked(this.exports.vornelle_note_off(this.handle, whole('key', key)));
   }
 
   // A MIDI controller as the note player takes it: 64 the sustain pedal, 120 and 123 end the
   // notes, 70..75 the six parameters.
   controller(controller, value) {
-    this.engine.checked(this.exports.vornelle_controller(this.handle, controller, value));
+    this.engine.checked(this.exports.vornelle_controller(this.handle, whole('controller', controller), whole('value', value)));
   }
 
   // A raw MIDI message as a device sends it (status, then its data bytes, 0 where it has fewer),
   // decoded by the module: notes, the pedal, the stops and the sound controllers on their own
   // channel; other messages are taken and ignored. `offset`: frames into the next render.
   midi(status, data1 = 0, data2 = 0, offset = 0) {
-    this.engine.checked(this.exports.vornelle_midi(this.handle, status, data1, data2, offset));
+    this.engine.checked(this.exports.vornelle_midi(
+        this.handle,
+        whole('status', status),
+        whole('data1', data1),
+        whole('data2', data2),
+        whole('offset', offset),
+      ));
   }
 
   stopAll() {
@@ -113,7 +139,7 @@ export class Synth {
   // The machine's own text for a parameter's value ("40 bins", "1.25", "123.45 ms"), or the
   // plain number where the machine has none.
   valueText(index, value) {
-    const text = readText(this.engine.memory, this.exports.vornelle_value_text(this.handle, index, value));
+    const text = readText(this.engine.memory, this.exports.vornelle_value_text(this.handle, whole('index', index), whole('value', value)));
     if (text === null) throw new RangeError(this.engine.problem());
     return text;
   }

@@ -3,9 +3,13 @@
 // parameters). A denied or missing Web MIDI only says so; everything else goes on working.
 
 const kFirstStatus = 0x80; // a message starts with its status byte, 0x80..0xFF
+export const kSustain = 64; // the pedal's controller: 127 holds the notes, 0 lets them go
 
 // `play.midi(status, data1, data2)` receives each message, 0 for the data bytes it lacks.
-export async function setUpMidiInput(status, play) {
+// `picker` (optional): { box, select, chosen, onChoose(id) }, the choice of one input shown when
+// there are several (`chosen` the id to start with); with one input, or none chosen, every input
+// plays.
+export async function setUpMidiInput(status, play, picker) {
   if (typeof navigator.requestMIDIAccess !== 'function') {
     status.textContent = 'MIDI input: not offered by this browser';
     return;
@@ -18,15 +22,34 @@ export async function setUpMidiInput(status, play) {
     return;
   }
   const listen = () => {
-    let count = 0;
-    for (const input of access.inputs.values()) {
-      input.onmidimessage = (event) => receive(event.data, play);
-      ++count;
+    const inputs = [...access.inputs.values()];
+    const chosen = picker && inputs.length > 1 ? choose(picker, inputs) : '';
+    if (picker && inputs.length <= 1) picker.box.hidden = true;
+    for (const input of inputs) {
+      input.onmidimessage = chosen === '' || input.id === chosen ? (event) => receive(event.data, play) : null;
     }
+    const count = inputs.length;
     status.textContent = count > 0 ? `MIDI input: ${count} device${count === 1 ? '' : 's'}` : 'MIDI input: no device';
   };
   access.onstatechange = listen;
+  picker?.select.addEventListener('change', () => {
+    picker.chosen = picker.select.value;
+    picker.onChoose?.(picker.chosen);
+    listen();
+  });
   listen();
+}
+
+// The picker filled with `inputs` ("every device" first); the id chosen, '' for every one.
+function choose(picker, inputs) {
+  const { box, select } = picker;
+  select.textContent = '';
+  select.append(new Option('every device', ''));
+  for (const input of inputs) select.append(new Option(input.name || input.id, input.id));
+  const known = inputs.some((input) => input.id === picker.chosen);
+  select.value = known ? picker.chosen : '';
+  box.hidden = false;
+  return select.value;
 }
 
 function receive(data, play) {

@@ -67,7 +67,7 @@ export function renderNotes(engine, events, options = {}) {
   if (fixed && (!Number.isInteger(options.frames) || options.frames < 0)) {
     throw new RangeError(`frames ${options.frames} must be a whole number >= 0`);
   }
-  const tail = options.tail ?? kDefaultTailSeconds;
+  const tail = fixed ? 0 : inRange('tail', options.tail ?? kDefaultTailSeconds, 0, kMaxTailSeconds, false);
   const limit = fixed ? options.frames : lastFrame + Math.round(tail * rate);
 
   const synth = engine.createSynth(rate);

@@ -1,5 +1,6 @@
 // The page's pictures: the period a voice plays and its harmonics (computed by the module),
 // and an oscilloscope and peak meter of what the page is sounding.
+import { kCeiling } from './output_level.js';
 
 const kHarmonicsShown = 256;
 const kFloorDb = -96;
@@ -66,15 +67,29 @@ export function drawSpectrum(canvas, levelsDb) {
   label(c, `harmonics 1 to ${shown}, 0 to ${kFloorDb} dB relative to the strongest`);
 }
 
-// The oscilloscope and meter follow an AnalyserNode; `level()` is the peak of its latest window.
+// Peak of an analyser's latest window (`samples` its scratch buffer).
+function peakOf(analyser, samples) {
+  analyser.getFloatTimeDomainData(samples);
+  let peak = 0;
+  for (const s of samples) peak = Math.max(peak, Math.abs(s));
+  return peak;
+}
+
+const kMeterFloorDb = -60;
+const kClipHoldFrames = 45; // the LIMIT light stays on for about 3/4 s after the last peak held
+
+// The oscilloscope and meter follow an AnalyserNode of the page's sound; `before` is one of the
+// same sound ahead of the limiter, for the LIMIT light. `level()` is the peak of the latest
+// window, `levelBeforeLimiter()` the same ahead of the limiter.
 export class OutputView {
-  constructor(analyser, scope, bar, text) {
+  constructor(analyser, before, { scope, meter, bar, text, clip }) {
     this.analyser = analyser;
-    this.scope = scope;
-    this.bar = bar;
-    this.text = text;
+    this.before = before;
+    Object.assign(this, { scope, meter, bar, text, clip });
     this.samples = new Float32Array(analyser.fftSize);
+    this.beforeSamples = new Float32Array(before.fftSize);
     this.shown = 0;
+    this.clipFrames = 0;
     const frame = () => {
       this.draw();
       requestAnimationFrame(frame);
@@ -83,10 +98,11 @@ export class OutputView {
   }
 
   level() {
-    this.analyser.getFloatTimeDomainData(this.samples);
-    let peak = 0;
-    for (const s of this.samples) peak = Math.max(peak, Math.abs(s));
-    return peak;
+    return peakOf(this.analyser, this.samples);
+  }
+
+  levelBeforeLimiter() {
+    return peakOf(this.before, this.beforeSamples);
   }
 
   draw() {
@@ -106,7 +122,12 @@ export class OutputView {
     // The bar falls back slowly, as meters do, and jumps up at once.
     this.shown = Math.max(peak, this.shown * 0.92);
     const db = this.shown > 0 ? 20 * Math.log10(this.shown) : -Infinity;
-    this.bar.style.height = `${Math.max(0, Math.min(1, (db + 60) / 60)) * 100}%`;
-    this.text.textContent = Number.isFinite(db) && db > -100 ? `${db.toFixed(1)} dB` : '−∞ dB';
+    const text = Number.isFinite(db) && db > -100 ? `${db.toFixed(1).replace('-', '−')} dB` : '−∞ dB';
+    this.bar.style.height = `${Math.max(0, Math.min(1, (db - kMeterFloorDb) / -kMeterFloorDb)) * 100}%`;
+    this.text.textContent = text;
+    this.meter.setAttribute('aria-valuenow', String(Math.max(kMeterFloorDb, Math.min(0, Math.round(db)))));
+    this.meter.setAttribute('aria-valuetext', text === '−∞ dB' ? 'silent' : text);
+    this.clipFrames = this.levelBeforeLimiter() > kCeiling ? kClipHoldFrames : Math.max(0, this.clipFrames - 1);
+    this.clip.classList.toggle('on', this.clipFrames > 0);
   }
 }

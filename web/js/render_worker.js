@@ -25,6 +25,7 @@ self.onmessage = (event) => {
       throw new Error(`unknown render ${kind}`);
     }
   } catch (error) {
-    self.postMessage({ id, error: error.message });
+    // The kind of error crosses too, so a refused option stays a RangeError on the page.
+    self.postMessage({ id, error: error.message, name: error.name });
   }
 };

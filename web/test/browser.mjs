@@ -27,28 +27,45 @@ export function findChromium() {
   return null;
 }
 
+// A name that resolves to 127.0.0.1 but is not localhost: the page as a phone on the LAN sees
+// it, over plain http and so not a secure context.
+export const kLanHost = 'vornelle.lan';
+
 // The page opened in a fresh browser. `problems` collects console errors, page errors and
-// every request that leaves the site.
-export async function openPage(executablePath) {
+// every request that leaves the site. `options`: the page's `viewport`, `hasTouch` and
+// `isMobile` (as Playwright's newPage takes them).
+export async function openPage(executablePath, options = {}) {
   const server = await startServer(site);
-  const browser = await chromium.launch({ executablePath, headless: true, args: kArgs });
-  const page = await browser.newPage({ viewport: { width: 1200, height: 940 } });
+  const args = [...kArgs, `--host-resolver-rules=MAP ${kLanHost} 127.0.0.1`];
+  const browser = await chromium.launch({ executablePath, headless: true, args });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });
+  const page = await context.newPage();
   const problems = [];
-  page.on('console', (m) => {
-    if (m.type() === 'error') problems.push(`console: ${m.text()}`);
-  });
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  page.on('request', (r) => {
+  const watch = (p) => {
+    p.on('console', (m) => {
+      if (m.type() === 'error') problems.push(`console: ${m.text()}`);
+    });
+    p.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  };
+  watch(page);
+  context.on('request', (r) => {
     const url = r.url();
-    if (!url.startsWith(server.url) && !url.startsWith('blob:') && !url.startsWith('data:')) {
+    const lan = server.url.replace('127.0.0.1', kLanHost);
+    if (!url.startsWith(server.url) && !url.startsWith(lan) && !url.startsWith('blob:') && !url.startsWith('data:')) {
       problems.push(`request outside the site: ${url}`);
     }
   });
   await page.goto(server.url);
   await page.evaluate(() => window.vornelle.ready);
+  // Another page in the same browser, watched the same way.
+  const newPage = async () => {
+    const p = await context.newPage();
+    watch(p);
+    return p;
+  };
   const close = async () => {
     await browser.close();
     await server.close();
   };
-  return { page, problems, close, url: server.url };
+  return { page, context, problems, newPage, close, url: server.url, lanUrl: server.url.replace('127.0.0.1', kLanHost) };
 }

@@ -253,6 +253,10 @@ test('the module refuses out-of-range calls itself, in its own words', () => {
     [() => synth.controller(-2147483648, 0), /controller -2147483648 is outside 0\.\.127/],
     [() => synth.setParam(0, 129), /Waveform 129 is outside 0\.\.128/],
     [() => synth.noteOn(128, 1), /key 128/],
+    // What the module cannot see: a NaN or a fraction would reach it as some integer.
+    [() => synth.setParam(0, NaN), /value NaN is not a whole number/],
+    [() => synth.noteOn(60.5, 100), /key 60.5 is not a whole number/],
+    [() => synth.midi(0x90, 2 ** 32 + 60, 100), /data1 4294967356 is not a whole number/],
     [() => synth.render(0), /frames 0 is outside 1\.\.4096/],
     [() => synth.valueText(6, 0), /parameter index 6/],
     [() => engine.playedPeriod(0, 0, 1, 32), /Lowpass 1 is outside 2\.\.129/],

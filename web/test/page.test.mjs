@@ -1,14 +1,16 @@
-// The page in headless Chromium: it loads cleanly and asks for nothing beyond its own files,
-// its song render equals vornelle-render's float for float, its timed notes equal the native
-// engine's, the computer keyboard plays and releases, Shape moves the picture and its text,
-// and a broken file gives a message and changes nothing else.
+// The page in headless Chromium, on a desktop screen (1280 x 800) and a phone's (390 x 844,
+// touch): it loads cleanly and asks for nothing beyond its own files; nothing is wider than the
+// screen; its song render equals vornelle-render's float for float; twenty held keys and the
+// songs it plays stay below full scale; keys are named as MIDI names them; Tab reaches every
+// control; messages appear where the user acted; bad calls of window.vornelle are refused.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { kCeiling } from '../js/output_level.js';
 import { findChromium, openPage } from './browser.mjs';
 import { midiFile } from './midi_writer.mjs';
 import { native, need, reference, renderer, repo, site } from './paths.mjs';
@@ -16,9 +18,13 @@ import { native, need, reference, renderer, repo, site } from './paths.mjs';
 const executablePath = findChromium();
 const skip = executablePath ? false : 'no chromium on PATH (Debian: apt-get install chromium)';
 const demo = path.join(repo, 'examples/demo.mid');
-const screenshot = path.join(site, '..', 'screenshot.png');
+const screenshots = path.join(site, '..', 'screenshots');
 
-let session;
+const kScreens = {
+  desktop: { viewport: { width: 1280, height: 800 } },
+  phone: { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true },
+};
+const sessions = {};
 let dir;
 
 before(async () => {
@@ -26,11 +32,11 @@ before(async () => {
   need(path.join(site, 'index.html'), 'build it with cmake --preset web && cmake --build --preset web');
   need(renderer, `build ${native} with cmake --build --preset release`);
   dir = mkdtempSync(path.join(tmpdir(), 'vornelle-page-'));
-  session = await openPage(executablePath);
+  for (const [name, options] of Object.entries(kScreens)) sessions[name] = await openPage(executablePath, options);
 });
 
 after(async () => {
-  await session?.close();
+  for (const session of Object.values(sessions)) await session.close();
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
@@ -83,8 +89,47 @@ function waitForLevel(page, test, timeout) {
   return page.waitForFunction(test, null, { timeout, polling: 50 });
 }
 
+// The loudest the page sounded over `ms` (read every animation frame, each read a window of
+// 2048 frames, so no sample is missed), ahead of the limiter too, and whether LIMIT lit.
+function loudest(page, ms) {
+  return page.evaluate(
+    (ms) =>
+      new Promise((resolve) => {
+        const result = { out: 0, before: 0, lit: false };
+        const end = performance.now() + ms;
+        const look = () => {
+          result.out = Math.max(result.out, window.vornelle.level());
+          result.before = Math.max(result.before, window.vornelle.levelBeforeLimiter());
+          result.lit ||= document.getElementById('clip').classList.contains('on');
+          if (performance.now() < end) requestAnimationFrame(look);
+          else resolve(result);
+        };
+        look();
+      }),
+    ms,
+  );
+}
+
+// A fresh page of a session's browser (its settings kept, the sound not yet started).
+async function freshPage(session, url = session.url) {
+  const page = await session.newPage();
+  await page.goto(url);
+  await page.evaluate(() => window.vornelle.ready);
+  return page;
+}
+
+// Sound started, every note cut, the settings the tests expect back.
+async function quiet(page) {
+  await page.evaluate(() => {
+    window.vornelle.panic();
+    window.vornelle.params().forEach((p) => window.vornelle.setParam(p.name, p.default));
+  });
+  await page.locator('#volume').fill('-6');
+  await page.locator('#velocity').fill('100');
+}
+
 test('the page loads with its controls, its texts and no console error', { skip }, async () => {
-  const { page, problems } = session;
+  const { page, problems } = sessions.desktop;
   const params = await page.evaluate(() => window.vornelle.params().map((p) => [p.name, p.value, p.text]));
   assert.deepEqual(params.slice(0, 4), [
     ['Waveform', 0, '0'],
@@ -98,6 +143,74 @@ test('the page loads with its controls, its texts and no console error', { skip 
   assert.ok(presets.includes('Glass Bells'));
   assert.ok(await page.locator('#start').isVisible(), 'it asks for a click before the sound starts');
   assert.deepEqual(problems, []);
+});
+
+test('nothing is wider than the screen, and the keyboard fits it', { skip }, async (t) => {
+  const rows = [
+    // [screen, white keys, computer-key hint shown]
+    ['desktop', 15, true],
+    ['phone', 8, false],
+  ];
+  for (const [screen, whites, hint] of rows) {
+    await t.test(screen, async () => {
+      const { page, problems } = sessions[screen];
+      const layout = await page.evaluate(() => ({
+        width: innerWidth,
+        scrolled: document.documentElement.scrollWidth,
+        wider: [...document.querySelectorAll('body *')]
+          .filter((e) => e.getClientRects().length > 0 && e.getBoundingClientRect().right > innerWidth + 0.5)
+          .map((e) => e.id || e.className || e.tagName),
+        keyboardTop: document.getElementById('keyboard').getBoundingClientRect().top,
+      }));
+      assert.equal(layout.scrolled, layout.width, 'no sideways scroll');
+      assert.deepEqual(layout.wider, [], 'every element inside the screen');
+      assert.ok(layout.keyboardTop < 400, `the keyboard near the top (${layout.keyboardTop} px)`);
+      assert.equal(await page.locator('#keyboard .key.white').count(), whites);
+      const keyWidth = (await page.locator('#keyboard .key.white').first().boundingBox()).width;
+      assert.ok(keyWidth >= 36, `keys a finger can hit (${keyWidth} px)`);
+      assert.equal(await page.locator('.computer-keys').isVisible(), hint);
+      assert.deepEqual(problems, []);
+    });
+  }
+});
+
+test('keys are named as MIDI names notes, and the keyboard ends where the machine does', { skip }, async () => {
+  const { page } = sessions.desktop;
+  const label = (note) => page.locator(`#keyboard .key[data-note="${note}"]`).getAttribute('aria-label');
+  assert.equal(await page.locator('#octave').textContent(), 'from C3');
+  const rows = [
+    // [MIDI note, what its key says]
+    [48, 'C3, computer key Z'],
+    [60, 'C4, computer key Q'],
+    [69, 'A4, computer key Y'],
+    [61, 'C#4, computer key 2'],
+  ];
+  for (const [note, expected] of rows) assert.equal(await label(note), expected, `MIDI ${note}`);
+  assert.equal(await page.locator('#keyboard .key[data-note="60"] .name').textContent(), 'C4');
+  while (await page.locator('#octave-up').isEnabled()) await page.click('#octave-up');
+  const notes = await page.locator('#keyboard .key').evaluateAll((keys) => keys.map((k) => Number(k.dataset.note)));
+  assert.equal(Math.max(...notes), 119, 'the top key is the machine\'s last note');
+  assert.match(await label(119), /^B8/);
+  while (await page.locator('#octave-down').isEnabled()) await page.click('#octave-down');
+  assert.equal(await page.locator('#octave').textContent(), 'from C-1');
+  for (let i = 0; i < 4; ++i) await page.click('#octave-up');
+  assert.equal(await page.locator('#octave').textContent(), 'from C3');
+});
+
+test('the value texts are for the rate the sound runs at, before and after it starts', { skip }, async () => {
+  const session = sessions.desktop;
+  const page = await freshPage(session);
+  const texts = () => page.evaluate(() => window.vornelle.params().map((p) => p.text));
+  const before = await texts();
+  const rate = await page.evaluate(() => window.vornelle.rate());
+  assert.match(await page.locator('#text-rate').textContent(), new RegExp(`${rate} Hz`));
+  await page.click('#start');
+  await page.waitForFunction(() => document.getElementById('start').hidden);
+  assert.equal(await page.evaluate(() => window.vornelle.rate()), rate);
+  assert.deepEqual(await texts(), before);
+  const decay = page.locator('#param-decay');
+  assert.equal(await decay.getAttribute('aria-valuetext'), before[4], 'the slider tells a screen reader the text');
+  await page.close();
 });
 
 test('renderSong equals vornelle-render float for float', { skip }, async (t) => {
@@ -121,7 +234,7 @@ test('renderSong equals vornelle-render float for float', { skip }, async (t) =>
       execFileSync(renderer, [c.file, '-o', out, '--gain', '0', '--format', 'wavfloat', ...c.args], { stdio: 'pipe' });
       const bytes = [...readFileSync(c.file)];
       const page = await inPage(
-        session.page,
+        sessions.desktop.page,
         (b, o) => window.vornelle.renderSong(new Uint8Array(b), o),
         bytes,
         c.options,
@@ -135,7 +248,7 @@ test('renderNotes of one note equals the native engine driven the same way', { s
   const out = path.join(dir, 'note.f32');
   execFileSync(reference, ['notes', out, '44100', '40000', 'p=3:48', '300:57:100', '30000:57:0']);
   const expected = new Float32Array(readFileSync(out).buffer.slice(0));
-  const page = await inPage(session.page, () =>
+  const page = await inPage(sessions.desktop.page, () =>
     window.vornelle.renderNotes(
       [
         { frame: 300, note: 57, velocity: 100 },
@@ -147,21 +260,62 @@ test('renderNotes of one note equals the native engine driven the same way', { s
   assertSameFloats(page, expected, 'one note');
 });
 
+test('window.vornelle refuses notes and tails that are not numbers in range', { skip }, async () => {
+  const { page, problems } = sessions.desktop;
+  const calls = [
+    'noteOn(NaN)',
+    'noteOn(60.5)',
+    'noteOn(128)',
+    'noteOn(-1)',
+    "noteOn('60')",
+    'noteOn(60, 200)',
+    'noteOn(60, NaN)',
+    'noteOff(NaN)',
+    "setParam('shape', NaN)",
+    "renderNotes([{ frame: 0, note: 60, velocity: 100 }], { tail: -1 })",
+    "renderNotes([{ frame: 0, note: 60, velocity: 100 }], { tail: NaN })",
+    "renderNotes([{ frame: 0, note: 60, velocity: 100 }], { tail: 'abc' })",
+    'renderSong(new Uint8Array(14), { tail: -1 })',
+  ];
+  const kinds = await page.evaluate(async (calls) => {
+    const out = [];
+    for (const call of calls) {
+      try {
+        await new Function(`return window.vornelle.${call}`)();
+        out.push('accepted');
+      } catch (error) {
+        out.push(error.name);
+      }
+    }
+    return out;
+  }, calls);
+  assert.deepEqual(Object.fromEntries(calls.map((c, i) => [c, kinds[i]])), Object.fromEntries(calls.map((c) => [c, 'RangeError'])));
+  // What is in range still plays, the tail included.
+  const frames = await page.evaluate(async () => {
+    const samples = await window.vornelle.renderNotes([{ frame: 0, note: 60, velocity: 100 }, { frame: 4410, note: 60, velocity: 0 }], { tail: 0.5 });
+    return samples.length;
+  });
+  assert.ok(frames > 4410, `the notes and their release (${frames} frames)`);
+  assert.deepEqual(problems, []);
+});
+
 test('a key on the computer keyboard sounds, and fades after its release', { skip }, async () => {
-  const { page, problems } = session;
+  const { page, problems } = sessions.desktop;
   await page.evaluate(() => window.vornelle.setParam('release', 20));
   await page.keyboard.down('KeyZ');
-  await waitForLevel(page, () => window.vornelle.level() > 0.05, 5000);
+  await waitForLevel(page, () => window.vornelle.level() > 0.02, 5000);
   assert.ok(await page.locator('#start').isHidden(), 'the key press started the sound');
   await page.keyboard.up('KeyZ');
   await waitForLevel(page, () => window.vornelle.level() < 1e-4, 5000);
   // Headless Chromium offers no MIDI device (or refuses): the page says so and plays on.
   assert.match(await page.locator('#midi-status').textContent(), /^MIDI input: (not allowed|not offered|no device)/);
+  assert.ok(await page.locator('#midi-choice').isHidden(), 'no device to choose');
+  await quiet(page);
   assert.deepEqual(problems, []);
 });
 
 test('a key of the on-screen keyboard sounds under the mouse and a finger, and fades after', { skip }, async (t) => {
-  const { page, problems } = session;
+  const { page, problems } = sessions.desktop;
   const cdp = await page.context().newCDPSession(page);
   const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
   const ways = [
@@ -174,7 +328,7 @@ test('a key of the on-screen keyboard sounds under the mouse and a finger, and f
       const key = page.locator('#keyboard .key.white').nth(way.key);
       const box = await key.boundingBox();
       await way.press({ x: box.x + box.width / 2, y: box.y + box.height - 10 });
-      await waitForLevel(page, () => window.vornelle.level() > 0.05, 5000);
+      await waitForLevel(page, () => window.vornelle.level() > 0.02, 5000);
       assert.match(await key.getAttribute('class'), /down/);
       await way.release();
       await waitForLevel(page, () => window.vornelle.level() < 1e-4, 5000);
@@ -186,13 +340,149 @@ test('a key of the on-screen keyboard sounds under the mouse and a finger, and f
   assert.deepEqual(problems, []);
 });
 
+test('a key struck near its end plays louder than one struck near its top', { skip }, async () => {
+  const page = await freshPage(sessions.desktop);
+  await page.click('#start');
+  await page.evaluate(() => window.vornelle.setParam('release', 20));
+  const box = await page.locator('#keyboard .key.white').nth(2).boundingBox();
+  // The level the held note settles to (its onset peaks closer together than its body).
+  const strike = async (fraction) => {
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height * fraction);
+    await page.mouse.down();
+    await page.waitForTimeout(400);
+    const out = await page.evaluate(() => window.vornelle.level());
+    await page.mouse.up();
+    await waitForLevel(page, () => window.vornelle.level() < 1e-4, 5000);
+    return out;
+  };
+  const soft = await strike(0.05);
+  const loud = await strike(0.95);
+  assert.ok(soft > 0.005, `the soft strike sounds (${soft})`);
+  assert.ok(loud > 2 * soft, `near the end ${loud}, near the top ${soft}`);
+  await quiet(page);
+  await page.close();
+});
+
+test('the space bar holds notes past their release until it is pressed again', { skip }, async () => {
+  const { page } = sessions.desktop;
+  await page.evaluate(() => window.vornelle.setParam('release', 20));
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press('Space');
+  assert.equal(await page.locator('#sustain').getAttribute('aria-pressed'), 'true');
+  await page.keyboard.press('KeyX');
+  await page.waitForTimeout(600);
+  assert.ok((await page.evaluate(() => window.vornelle.level())) > 0.01, 'the note held by the pedal');
+  await page.keyboard.press('Space');
+  assert.equal(await page.locator('#sustain').getAttribute('aria-pressed'), 'false');
+  await waitForLevel(page, () => window.vornelle.level() < 1e-4, 5000);
+  await quiet(page);
+});
+
+test('Stop all lets each note fade with its release; Panic cuts every sound at once', { skip }, async (t) => {
+  const { page } = sessions.desktop;
+  const rows = [
+    // [button, sounding 150 ms after]
+    ['#stop', true],
+    ['#panic', false],
+  ];
+  for (const [button, fading] of rows) {
+    await t.test(button, async () => {
+      await page.evaluate(() => window.vornelle.setParam('release', 255));
+      await page.evaluate(() => [48, 52, 55].forEach((n) => window.vornelle.noteOn(n)));
+      await waitForLevel(page, () => window.vornelle.level() > 0.02, 5000);
+      await page.click(button);
+      await page.waitForTimeout(150);
+      const level = await page.evaluate(() => window.vornelle.level());
+      assert.equal(level > 1e-3, fading, `level ${level}`);
+      await quiet(page);
+      await waitForLevel(page, () => window.vornelle.level() < 1e-4, 5000);
+    });
+  }
+});
+
+test('twenty held keys stay below full scale, the limiter holding them', { skip }, async (t) => {
+  const codes = ['KeyZ', 'KeyS', 'KeyX', 'KeyD', 'KeyC', 'KeyV', 'KeyG', 'KeyB', 'KeyH', 'KeyN', 'KeyJ', 'KeyM',
+    'KeyQ', 'Digit2', 'KeyW', 'Digit3', 'KeyE', 'KeyR', 'Digit5', 'KeyT'];
+  // On the desktop twenty computer keys; on the phone twenty notes through window.vornelle.
+  const ways = {
+    desktop: {
+      down: (page) => codes.reduce((p, code) => p.then(() => page.keyboard.down(code)), Promise.resolve()),
+      up: (page) => codes.reduce((p, code) => p.then(() => page.keyboard.up(code)), Promise.resolve()),
+    },
+    phone: {
+      down: (page) => page.evaluate(() => [...Array(20).keys()].forEach((i) => window.vornelle.noteOn(48 + i, 127))),
+      up: (page) => page.evaluate(() => [...Array(20).keys()].forEach((i) => window.vornelle.noteOff(48 + i))),
+    },
+  };
+  for (const [screen, way] of Object.entries(ways)) {
+    await t.test(screen, async () => {
+      const { page, problems } = sessions[screen];
+      await page.evaluate(() => window.vornelle.start());
+      await page.evaluate(() => window.vornelle.setParam('release', 20));
+      await page.locator('#volume').fill('0');
+      await page.locator('#velocity').fill('127');
+      await way.down(page);
+      const held = await loudest(page, 1500);
+      await way.up(page);
+      assert.ok(held.before > 1, `the chord would clip without the limiter (${held.before})`);
+      assert.ok(held.out <= kCeiling + 1e-6 && held.out > 0.5, `the page's peak ${held.out}`);
+      assert.ok(held.lit, 'LIMIT lit');
+      await quiet(page);
+      assert.deepEqual(problems, []);
+    });
+  }
+});
+
+test('the demo song plays as its download holds it, below full scale, and the song line says what it left out', { skip }, async (t) => {
+  const { page, problems } = sessions.desktop;
+  // The notes vornelle-render's summary counts for the demo at these options.
+  const played = (args) => {
+    const run = spawnSync(renderer, [demo, '-o', path.join(dir, 'summary.wav'), ...args], { encoding: 'utf8' });
+    return Number(/(\d+) played/.exec(run.stdout + run.stderr)[1]);
+  };
+  const rows = [
+    // [drum channel played, renderer's channels, what the song line says]
+    [false, [], /channel 10 \(drums\) left out/],
+    [true, ['--channels', '1-16'], /every channel/],
+  ];
+  for (const [drums, args, says] of rows) {
+    await t.test(drums ? 'with the drums' : 'without the drums', async () => {
+      await page.locator('#drums').setChecked(drums);
+      await page.locator('#volume').fill('0');
+      await page.evaluate(() => (document.getElementById('song-status').textContent = ''));
+      await page.click('#demo');
+      await page.waitForFunction(() => document.getElementById('song-status').textContent.startsWith('demo.mid:'));
+      await page.waitForFunction(() => document.getElementById('song-play').textContent === 'Stop');
+      const rate = await page.evaluate(() => window.vornelle.rate());
+      const status = await page.locator('#song-status').textContent();
+      assert.match(status, says);
+      assert.match(status, new RegExp(`^demo\\.mid: 19\\.0 s, ${played([...args, '--rate', String(rate)])} notes`));
+      assert.match(status, new RegExp(`rendered at ${rate} Hz`));
+      if (!drums) {
+        // The whole song: its level ahead of the limiter is the download's, peak -1 dBFS.
+        const heard = await loudest(page, 20000);
+        assert.ok(heard.before <= kCeiling + 1e-4 && heard.before > 0.8, `the song's peak ${heard.before}`);
+        assert.ok(heard.out < 1 && !heard.lit, `below full scale (${heard.out}), the limiter idle (LIMIT ${heard.lit})`);
+        await page.waitForFunction(() => document.getElementById('song-play').textContent === 'Play');
+      } else {
+        await page.click('#song-play');
+        assert.equal(await page.locator('#song-play').textContent(), 'Play');
+      }
+    });
+  }
+  await page.locator('#drums').setChecked(false);
+  await quiet(page);
+  assert.deepEqual(problems, []);
+});
+
 test('moving Shape changes the played period and its text', { skip }, async () => {
-  const { page } = session;
+  const { page } = sessions.desktop;
   const before = await page.evaluate(() => Array.from(window.vornelle.playedPeriod().played));
   const slider = page.locator('#param-shape');
   await slider.focus();
   for (let i = 0; i < 32; ++i) await page.keyboard.press('ArrowRight');
   assert.equal(await page.locator('#text-shape').textContent(), '2.00');
+  assert.equal(await slider.getAttribute('aria-valuetext'), '2.00');
   const moved = await page.evaluate(() => {
     const p = window.vornelle.playedPeriod();
     return { shape: p.shape, played: Array.from(p.played) };
@@ -208,47 +498,218 @@ test('moving Shape changes the played period and its text', { skip }, async () =
   assert.deepEqual(await page.evaluate(() => window.vornelle.params().map((p) => p.value)), [0, 128, 129, 32, 32, 32]);
 });
 
-test('a file that is not MIDI, or a corrupt one, gives a message and changes nothing else', { skip }, async () => {
-  const { page, problems } = session;
-  await page.click('#demo');
-  await page.waitForFunction(() => document.getElementById('song-status').textContent.startsWith('demo.mid:'));
-  const status = await page.locator('#song-status').textContent();
-  const download = await page.locator('#download').getAttribute('href');
-  const values = await page.evaluate(() => window.vornelle.params().map((p) => p.value));
+test('Tab reaches every control, the keys and the file chooser included', { skip }, async (t) => {
+  for (const screen of Object.keys(kScreens)) {
+    await t.test(screen, async () => {
+      const page = await freshPage(sessions[screen]);
+      // Every control a user can see, by a name that tells them apart.
+      const controls = await page.evaluate(() =>
+        [...document.querySelectorAll('button, select, input, a[href], [tabindex="0"]')]
+          .filter((e) => !e.disabled && !e.closest('[hidden]') && (e.getClientRects().length > 0 || e.type === 'file'))
+          .map((e) => e.id || `key ${e.dataset.note}`),
+      );
+      assert.ok(controls.includes('song-file') && controls.some((c) => c.startsWith('key ')));
+      const reached = new Set();
+      await page.evaluate(() => document.activeElement?.blur());
+      for (let i = 0; i < controls.length + 5; ++i) {
+        await page.keyboard.press('Tab');
+        reached.add(await page.evaluate(() => {
+          const e = document.activeElement;
+          return e.id || (e.dataset.note ? `key ${e.dataset.note}` : e.tagName);
+        }));
+      }
+      assert.deepEqual(controls.filter((c) => !reached.has(c)), [], 'controls Tab never reached');
+      // The focused key plays with Enter, and the arrows move along the keys.
+      await page.keyboard.press('Shift+Tab');
+      while (!(await page.evaluate(() => document.activeElement.classList.contains('key')))) await page.keyboard.press('Shift+Tab');
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await page.evaluate(() => document.activeElement.dataset.note), '49');
+      await page.keyboard.down('Enter');
+      await waitForLevel(page, () => window.vornelle.level() > 0.005, 5000);
+      await page.keyboard.up('Enter');
+      await page.close();
+    });
+  }
+});
+
+test('with several MIDI devices, the one chosen plays and is remembered', { skip }, async () => {
+  const session = sessions.desktop;
+  const page = await session.newPage();
+  // Two devices offered by a stand-in for Web MIDI (headless Chromium has none).
+  await page.addInitScript(() => {
+    window.fakeInputs = [
+      { id: 'a', name: 'Keys A', onmidimessage: null },
+      { id: 'b', name: 'Pads B', onmidimessage: null },
+    ];
+    navigator.requestMIDIAccess = async () => ({ inputs: new Map(window.fakeInputs.map((i) => [i.id, i])), onstatechange: null });
+  });
+  const open = async () => {
+    await page.goto(session.url);
+    await page.evaluate(() => window.vornelle.ready);
+    await page.click('#start');
+    await page.locator('#midi-choice').waitFor({ state: 'visible' });
+  };
+  await open();
+  assert.deepEqual(await page.locator('#midi-device option').allTextContents(), ['every device', 'Keys A', 'Pads B']);
+  const listening = () => page.evaluate(() => window.fakeInputs.map((i) => typeof i.onmidimessage === 'function'));
+  assert.deepEqual(await listening(), [true, true], 'every device at first');
+  await page.selectOption('#midi-device', 'b');
+  assert.deepEqual(await listening(), [false, true]);
+  await page.evaluate(() => window.fakeInputs[1].onmidimessage({ data: Uint8Array.of(0x90, 60, 100) }));
+  await waitForLevel(page, () => window.vornelle.level() > 0.02, 5000);
+  await page.evaluate(() => window.fakeInputs[1].onmidimessage({ data: Uint8Array.of(0x80, 60, 0) }));
+  await open();
+  assert.equal(await page.locator('#midi-device').inputValue(), 'b', 'the choice kept');
+  assert.deepEqual(await listening(), [false, true]);
+  await page.evaluate(() => localStorage.clear());
+  await page.close();
+  assert.deepEqual(session.problems, []);
+});
+
+test('a refused file gives its message in the Song panel and changes nothing else', { skip }, async (t) => {
   const demoBytes = readFileSync(demo);
   const broken = [
     { name: 'notes.txt', buffer: Buffer.from('these are not the notes you are looking for\n'), message: /notes\.txt: .*not a MIDI file/ },
     { name: 'cut.mid', buffer: demoBytes.subarray(0, 60), message: /cut\.mid: / },
-    { name: 'empty.mid', buffer: Buffer.alloc(0), message: /empty\.mid: .*empty/ },
+    { name: 'empty.mid', buffer: Buffer.alloc(0), message: /empty\.mid: .*empty/, drop: 'header' },
+    { name: 'dropped.txt', buffer: Buffer.from('no'), message: /dropped\.txt: /, drop: '#picture' },
   ];
-  // Opened through the file chooser, or dropped on the page (the last one).
-  const drop = ([name, bytes]) => {
+  // Opened through the file chooser, or dropped anywhere on the page.
+  const drop = ([name, bytes, where]) => {
     const transfer = new DataTransfer();
     transfer.items.add(new File([new Uint8Array(bytes)], name, { type: 'audio/midi' }));
-    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+    document.querySelector(where).dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   };
-  for (const [i, file] of broken.entries()) {
-    if (i === broken.length - 1) await page.evaluate(drop, [file.name, [...file.buffer]]);
-    else await page.setInputFiles('#song-file', { name: file.name, mimeType: 'audio/midi', buffer: file.buffer });
-    await page.waitForFunction(() => !document.getElementById('message').hidden);
-    assert.match(await page.locator('#message').textContent(), file.message);
-    assert.equal(await page.locator('#song-status').textContent(), status, 'the song before it stays');
-    assert.equal(await page.locator('#download').getAttribute('href'), download);
-    assert.deepEqual(await page.evaluate(() => window.vornelle.params().map((p) => p.value)), values);
-    await page.evaluate(() => (document.getElementById('message').hidden = true));
+  for (const screen of Object.keys(kScreens)) {
+    await t.test(screen, async () => {
+      const { page, problems } = sessions[screen];
+      await page.locator('#volume').fill('-40');
+      await page.evaluate(() => (document.getElementById('song-status').textContent = ''));
+      await page.click('#demo');
+      await page.waitForFunction(() => document.getElementById('song-status').textContent.startsWith('demo.mid:'));
+      const status = await page.locator('#song-status').textContent();
+      const download = await page.locator('#download').getAttribute('href');
+      const values = await page.evaluate(() => window.vornelle.params().map((p) => p.value));
+      await page.evaluate(() => window.scrollTo(0, 0));
+      for (const file of broken) {
+        if (file.drop) await page.evaluate(drop, [file.name, [...file.buffer], file.drop]);
+        else await page.setInputFiles('#song-file', { name: file.name, mimeType: 'audio/midi', buffer: file.buffer });
+        const message = page.locator('#song-message');
+        await message.waitFor({ state: 'visible' });
+        assert.match(await message.textContent(), file.message);
+        const where = await page.evaluate(() => {
+          const box = document.getElementById('song-message').getBoundingClientRect();
+          const panel = document.getElementById('song').getBoundingClientRect();
+          // A pixel's rounding either way.
+          return { inPanel: box.top >= panel.top && box.bottom <= panel.bottom, onScreen: box.top >= -1 && box.bottom <= innerHeight + 1 };
+        });
+        assert.deepEqual(where, { inPanel: true, onScreen: true }, `${file.name}: the message where the file went`);
+        assert.ok(await page.locator('#message').isHidden(), 'nothing at the top of the page');
+        assert.equal(await page.locator('#song-status').textContent(), status, 'the song before it stays');
+        assert.equal(await page.locator('#download').getAttribute('href'), download);
+        assert.deepEqual(await page.evaluate(() => window.vornelle.params().map((p) => p.value)), values);
+        await page.evaluate(() => (document.getElementById('song-message').hidden = true));
+      }
+      await page.click('#panic');
+      await quiet(page);
+      assert.deepEqual(problems, []);
+    });
   }
-  assert.deepEqual(problems, []);
 });
 
-test('a screenshot of the page for the README', { skip }, async () => {
-  const { page } = session;
-  await page.selectOption('#preset', { label: 'Glass Bells' });
-  await page.keyboard.down('KeyC');
-  await page.keyboard.down('KeyB');
-  await page.waitForTimeout(300);
-  mkdirSync(path.dirname(screenshot), { recursive: true });
-  await page.screenshot({ path: screenshot, fullPage: true });
-  await page.keyboard.up('KeyC');
-  await page.keyboard.up('KeyB');
-  assert.ok(readFileSync(screenshot).length > 10000);
+test('where the page cannot sound, it says why in the Play panel', { skip }, async (t) => {
+  const session = sessions.phone;
+  const rows = [
+    // [how, what it says]
+    ['served over plain http on a LAN name', null, /https.*localhost/],
+    ['no Web Audio', () => delete window.AudioContext, /no Web Audio/],
+    ['no AudioWorklet', () => delete window.AudioWorkletNode, /no AudioWorklet/],
+  ];
+  for (const [how, script, says] of rows) {
+    await t.test(how, async () => {
+      const page = await session.newPage();
+      if (script) await page.addInitScript(script);
+      await page.goto(script ? session.url : session.lanUrl);
+      await page.evaluate(() => window.vornelle.ready);
+      const message = page.locator('#play-message');
+      assert.match(await message.textContent(), says);
+      assert.ok(await message.isVisible());
+      assert.ok(await page.locator('#play #play-message').isVisible(), 'in the Play panel');
+      assert.ok(await page.locator('#start').isHidden(), 'no Start that cannot work');
+      await page.locator('#keyboard .key.white').first().tap();
+      assert.match(await message.textContent(), says, 'a key says the same, no other error');
+      assert.ok(await page.locator('#message').isHidden());
+      await page.close();
+    });
+  }
+  assert.deepEqual(session.problems, []);
+});
+
+test('the last settings are remembered, and unreadable ones fall back to the defaults', { skip }, async () => {
+  const session = sessions.desktop;
+  const page = await freshPage(session);
+  await page.evaluate(() => window.vornelle.setParam('shape', 64));
+  await page.locator('#volume').fill('-12');
+  await page.locator('#drums').setChecked(true);
+  await page.click('#octave-up');
+  await page.reload();
+  await page.evaluate(() => window.vornelle.ready);
+  assert.equal(await page.evaluate(() => window.vornelle.params()[3].value), 64);
+  assert.equal(await page.locator('#volume').inputValue(), '-12');
+  assert.equal(await page.locator('#volume-text').textContent(), '−12 dB');
+  assert.ok(await page.locator('#drums').isChecked());
+  assert.equal(await page.locator('#octave').textContent(), 'from C4');
+  for (const kept of ['not json', '{"values":[999,"x",null],"volumeDb":5,"firstNote":-12,"velocity":0}', 'null']) {
+    await page.evaluate((kept) => localStorage.setItem('kx-vornelle.settings', kept), kept);
+    await page.reload();
+    await page.evaluate(() => window.vornelle.ready);
+    assert.deepEqual(await page.evaluate(() => window.vornelle.params().map((p) => p.value)), [0, 128, 129, 32, 32, 32], kept);
+    assert.equal(await page.locator('#volume').inputValue(), '-6', kept);
+    assert.equal(await page.locator('#octave').textContent(), 'from C3', kept);
+  }
+  await page.evaluate(() => localStorage.clear());
+  await page.close();
+  assert.deepEqual(session.problems, []);
+});
+
+test('once opened, the page opens and renders offline', { skip }, async () => {
+  const session = sessions.phone;
+  const page = await freshPage(session);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const manifest = await page.evaluate(async () => (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+  assert.equal(manifest.display, 'standalone');
+  assert.ok(manifest.icons.some((i) => i.sizes === '512x512'));
+  await session.context.setOffline(true);
+  try {
+    await page.reload();
+    await page.evaluate(() => window.vornelle.ready);
+    await page.click('#demo');
+    await page.waitForFunction(() => document.getElementById('song-status').textContent.startsWith('demo.mid:'));
+    assert.ok(await page.locator('#song-message').isHidden());
+  } finally {
+    await session.context.setOffline(false);
+    await page.evaluate(() => window.vornelle.panic?.());
+    await page.close();
+  }
+  assert.deepEqual(session.problems, []);
+});
+
+test('screenshots of the page on a desktop and a phone', { skip }, async (t) => {
+  mkdirSync(screenshots, { recursive: true });
+  for (const screen of Object.keys(kScreens)) {
+    await t.test(screen, async () => {
+      const page = await freshPage(sessions[screen]);
+      await page.selectOption('#preset', { label: 'Glass Bells' });
+      await page.click('#start');
+      await page.evaluate(() => [60, 64, 67].forEach((n) => window.vornelle.noteOn(n)));
+      await page.evaluate(() => document.querySelectorAll('[data-note="60"], [data-note="64"], [data-note="67"]').forEach((k) => k.classList.add('down')));
+      await page.waitForTimeout(300);
+      const file = path.join(screenshots, `web-${screen}.png`);
+      await page.screenshot({ path: file });
+      await page.evaluate(() => window.vornelle.panic());
+      assert.ok(readFileSync(file).length > 10000);
+      await page.evaluate(() => localStorage.clear());
+      await page.close();
+    });
+  }
 });

@@ -29,19 +29,7 @@ export JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVAT
 work=$(mktemp -d)
 jackd_pid=""
 jalv_pid=""
-# libjack's jack_client_close can deadlock when the client quits on a loaded machine (1 run in
-# 10 with ten tests at once), and a client stuck there ignores SIGTERM: each process gets a few
-# seconds to end, then SIGKILL, so the test's verdict never waits on a host's shutdown.
-stop_process() {
-  local pid=$1 tries=0
-  kill "$pid" 2>/dev/null
-  while kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 50 ]; do
-    sleep 0.1
-    tries=$((tries + 1))
-  done
-  kill -9 "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
+source "$(dirname "$0")/stop_process.sh"
 cleanup() {
   exec 3>&- 2>/dev/null
   [ -n "$jalv_pid" ] && stop_process "$jalv_pid"

@@ -1,0 +1,390 @@
+// The LV2 instrument's window: an X11 UI drawn with Cairo on Xlib, speaking to the plug-in only
+// through its ports. Only lv2ui_descriptor leaves the shared object (ui_exports.map).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "control_panel.h"
+#include "lv2/atom/atom.h"
+#include "lv2/options/options.h"
+#include "lv2/parameters/parameters.h"
+#include "lv2/ui/ui.h"
+#include "lv2/urid/urid.h"
+#include "lv2_ports.h"
+#include "picture/played_period.h"
+#include "value_texts.h"
+#include "window_layout.h"
+#include "window_painter.h"
+
+namespace {
+
+// The X events the window takes.
+constexpr long kEventMask = ExposureMask | StructureNotifyMask | ButtonPressMask |
+                            ButtonReleaseMask | ButtonMotionMask | KeyPressMask;
+// X's wheel buttons.
+constexpr unsigned int kWheelUp = Button4;
+constexpr unsigned int kWheelDown = Button5;
+// Either modifier turns on fine mode for the drag and the wheel.
+constexpr unsigned int kFineMask = ShiftMask | ControlMask;
+
+struct UiWindow {
+  LV2UI_Write_Function write;
+  LV2UI_Controller controller;
+  const LV2UI_Resize* hostResize;  // the host's, to ask for a size; null where it has none
+
+  Display* display;
+  Window window;
+  cairo_surface_t* surface;  // the window's
+  // The picture is drawn here and copied to the window whole, so a redraw never flickers, and
+  // no text is drawn on the window itself: Cairo keeps the glyphs it sends to an X server past
+  // the connection's end.
+  cairo_surface_t* image;
+  int32_t width, height;  // pixels
+
+  ControlPanel panel;
+  ValueTexts texts;
+  WindowLayout layout;
+  bool menuOpen;
+  bool periodStale;  // a wave parameter moved since the period was computed
+  bool dirty;        // the window needs painting
+  bool destroyed;    // the host destroyed its parent window, and ours with it
+  PlayedPeriod period;
+};
+
+// What the host's options say: the session's rate and the screen's scale factor.
+struct HostOptions {
+  int32_t rate = 0;  // 0: none given
+  double scale = 1.0;
+};
+
+// An option's number, whichever of the atom's number types the host chose; 0 for another.
+double OptionNumber(const LV2_Options_Option& o, const LV2_URID_Map& map) {
+  if (o.value == nullptr) return 0.0;
+  if (o.type == map.map(map.handle, LV2_ATOM__Float) && o.size == sizeof(float))
+    return *static_cast<const float*>(o.value);
+  if (o.type == map.map(map.handle, LV2_ATOM__Double) && o.size == sizeof(double))
+    return *static_cast<const double*>(o.value);
+  if (o.type == map.map(map.handle, LV2_ATOM__Int) && o.size == sizeof(int32_t))
+    return *static_cast<const int32_t*>(o.value);
+  if (o.type == map.map(map.handle, LV2_ATOM__Long) && o.size == sizeof(int64_t))
+    return static_cast<double>(*static_cast<const int64_t*>(o.value));
+  return 0.0;
+}
+
+HostOptions ReadOptions(const LV2_Options_Option* options, const LV2_URID_Map* map) {
+  // A scale beyond this is no screen's: the host's mistake, not a size to open at.
+  constexpr double kLargestScale = 8.0;
+  // The machine formats its texts at any rate of 1 Hz or more; beyond this no rate is a count.
+  constexpr double kLargestRate = 2147483647.0;
+  HostOptions result;
+  if (options == nullptr || map == nullptr) return result;
+  const LV2_URID rateKey = map->map(map->handle, LV2_PARAMETERS__sampleRate);
+  const LV2_URID scaleKey = map->map(map->handle, LV2_UI__scaleFactor);
+  for (const LV2_Options_Option* o = options; o->key != 0; ++o) {
+    const double v = OptionNumber(*o, *map);
+    if (o->key == rateKey && v >= 1.0 && v <= kLargestRate) {
+      result.rate = static_cast<int32_t>(std::lround(v));
+    } else if (o->key == scaleKey && v > 0.0 && v <= kLargestScale) {
+      result.scale = v;
+    }
+  }
+  return result;
+}
+
+void WritePort(UiWindow& w, int32_t control) {
+  const float value = static_cast<float>(w.panel.values[control]);
+  w.write(w.controller, static_cast<uint32_t>(control), sizeof value, 0, &value);
+}
+
+// After a control moved: the port written, the picture redrawn (computed anew if it is one
+// of the four parameters that make the wave).
+void Changed(UiWindow& w, int32_t control, bool write) {
+  if (write) WritePort(w, control);
+  if (control <= kParamShape) w.periodStale = true;
+  w.dirty = true;
+}
+
+void ApplyPreset(UiWindow& w, int32_t preset) {
+  for (uint32_t i = 0; i < kControlPorts; ++i) {
+    w.panel.SetFromHost(i, static_cast<float>(kFactoryPresets[preset].values[i]));
+    Changed(w, static_cast<int32_t>(i), true);
+  }
+}
+
+void Resized(UiWindow& w, int32_t width, int32_t height) {
+  if (width == w.width && height == w.height) return;
+  w.width = width;
+  w.height = height;
+  cairo_xlib_surface_set_size(w.surface, width, height);
+  cairo_surface_destroy(w.image);
+  w.image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  w.layout.Compute(width, height, w.layout.scale);
+  w.dirty = true;
+}
+
+void Paint(UiWindow& w) {
+  if (w.periodStale) {
+    const int32_t* v = w.panel.values;
+    ComputePlayedPeriod(v[kParamWaveform], v[kParamStrength], v[kParamLowpass], v[kParamShape],
+                        w.period);
+    w.periodStale = false;
+  }
+  cairo_t* picture = cairo_create(w.image);
+  PaintWindow(picture, WindowView{&w.layout, &w.panel, &w.texts, &w.period, w.menuOpen});
+  cairo_destroy(picture);
+  cairo_t* cr = cairo_create(w.surface);
+  cairo_set_source_surface(cr, w.image, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(w.surface);
+  // Done when idle returns: a host (or a test) reading the window then sees this picture.
+  XSync(w.display, False);
+  w.dirty = false;
+}
+
+void OnButtonPress(UiWindow& w, const XButtonEvent& e) {
+  const bool fine = (e.state & kFineMask) != 0;
+  if (e.button == kWheelUp || e.button == kWheelDown) {
+    const int32_t control = w.layout.ControlAt(e.x, e.y);
+    if (w.panel.Wheel(control, e.button == kWheelUp ? 1 : -1, fine)) Changed(w, control, true);
+    w.dirty = true;
+    return;
+  }
+  if (e.button != Button1) return;
+  // Keys go to the window that was clicked, also inside a host's window.
+  XSetInputFocus(w.display, w.window, RevertToParent, e.time);
+  if (w.menuOpen) {
+    const int32_t preset = w.layout.PresetAt(e.x, e.y);
+    if (preset >= 0) ApplyPreset(w, preset);
+    w.menuOpen = false;
+    w.dirty = true;
+    return;
+  }
+  if (w.layout.presetButton.Contains(e.x, e.y)) {
+    w.menuOpen = true;
+    w.dirty = true;
+    return;
+  }
+  const int32_t control = w.layout.ControlAt(e.x, e.y);
+  if (w.panel.Press(control, e.y, e.time, fine)) Changed(w, control, true);
+  w.dirty = true;
+}
+
+void OnMotion(UiWindow& w, XMotionEvent e) {
+  // Only the latest position matters: skip the motions queued behind this one.
+  XEvent next;
+  while (XCheckTypedWindowEvent(w.display, w.window, MotionNotify, &next)) e = next.xmotion;
+  const int32_t control = w.panel.dragControl;
+  if (w.panel.Drag(e.y, (e.state & kFineMask) != 0, w.layout.scale)) Changed(w, control, true);
+}
+
+void OnKeyPress(UiWindow& w, XKeyEvent& e) {
+  const KeySym sym = XLookupKeysym(&e, 0);
+  const bool shift = (e.state & ShiftMask) != 0;
+  Key key = Key::kOther;
+  switch (sym) {
+    case XK_Up:
+      key = Key::kUp;
+      break;
+    case XK_Down:
+      key = Key::kDown;
+      break;
+    case XK_Left:
+      key = Key::kLeft;
+      break;
+    case XK_Right:
+      key = Key::kRight;
+      break;
+    case XK_Tab:
+      key = shift ? Key::kPrevious : Key::kNext;
+      break;
+    case XK_ISO_Left_Tab:
+      key = Key::kPrevious;
+      break;
+    case XK_Escape:
+      w.menuOpen = false;
+      break;
+    default:
+      break;
+  }
+  if (w.panel.Keystroke(key)) Changed(w, w.panel.focus, true);
+  w.dirty = true;
+}
+
+void HandleEvent(UiWindow& w, XEvent& e) {
+  switch (e.type) {
+    case Expose:
+      if (e.xexpose.count == 0) w.dirty = true;
+      break;
+    case DestroyNotify:
+      if (e.xdestroywindow.window == w.window) w.destroyed = true;
+      break;
+    case ConfigureNotify:
+      Resized(w, e.xconfigure.width, e.xconfigure.height);
+      break;
+    case ButtonPress:
+      OnButtonPress(w, e.xbutton);
+      break;
+    case ButtonRelease:
+      if (e.xbutton.button == Button1) w.panel.Release();
+      break;
+    case MotionNotify:
+      OnMotion(w, e.xmotion);
+      break;
+    case KeyPress:
+      OnKeyPress(w, e.xkey);
+      break;
+    default:
+      break;
+  }
+}
+
+void Destroy(UiWindow* w) {
+  if (w->surface != nullptr) cairo_surface_destroy(w->surface);
+  if (w->image != nullptr) cairo_surface_destroy(w->image);
+  // Closing the connection destroys the window with it. An explicit XDestroyWindow would be an
+  // error, fatal to the host under Xlib's default handler, where the host destroyed its parent
+  // window (and with it ours) before cleaning up.
+  if (w->display != nullptr) XCloseDisplay(w->display);
+  w->texts.Destroy();
+  delete w;
+}
+
+// Called by the host on its UI thread. Opens a connection of the window's own to the X server
+// (the host's display, from DISPLAY) and a window inside the host's parent window, or a window
+// of its own where the host gives none. Null where the X server cannot be reached or the heap
+// refuses.
+LV2UI_Handle Instantiate(const LV2UI_Descriptor* /*descriptor*/, const char* /*pluginUri*/,
+                         const char* /*bundlePath*/, LV2UI_Write_Function write,
+                         LV2UI_Controller controller, LV2UI_Widget* widget,
+                         const LV2_Feature* const* features) {
+  void* parent = nullptr;
+  const LV2UI_Resize* resize = nullptr;
+  const LV2_Options_Option* options = nullptr;
+  const LV2_URID_Map* map = nullptr;
+  for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
+    const char* uri = (*f)->URI;
+    if (std::strcmp(uri, LV2_UI__parent) == 0) parent = (*f)->data;
+    if (std::strcmp(uri, LV2_UI__resize) == 0)
+      resize = static_cast<const LV2UI_Resize*>((*f)->data);
+    if (std::strcmp(uri, LV2_OPTIONS__options) == 0)
+      options = static_cast<const LV2_Options_Option*>((*f)->data);
+    if (std::strcmp(uri, LV2_URID__map) == 0) map = static_cast<const LV2_URID_Map*>((*f)->data);
+  }
+  if (write == nullptr || widget == nullptr) return nullptr;
+  const HostOptions host = ReadOptions(options, map);
+
+  UiWindow* w = new (std::nothrow) UiWindow;
+  if (w == nullptr) return nullptr;
+  w->write = write;
+  w->controller = controller;
+  w->hostResize = resize;
+  w->surface = nullptr;
+  w->image = nullptr;
+  w->window = 0;
+  w->texts.Init(host.rate);
+  w->panel.Init();
+  w->menuOpen = false;
+  w->periodStale = true;
+  w->dirty = true;
+  w->destroyed = false;
+  w->width = static_cast<int32_t>(std::lround(kDefaultWidth * host.scale));
+  w->height = static_cast<int32_t>(std::lround(kDefaultHeight * host.scale));
+  w->layout.Compute(w->width, w->height, host.scale);
+
+  w->display = XOpenDisplay(nullptr);
+  if (w->display == nullptr) {
+    Destroy(w);
+    return nullptr;
+  }
+  const int screen = DefaultScreen(w->display);
+  const Window parentWindow = parent != nullptr
+                                  ? static_cast<Window>(reinterpret_cast<uintptr_t>(parent))
+                                  : RootWindow(w->display, screen);
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = kEventMask;
+  attributes.background_pixel = BlackPixel(w->display, screen);
+  w->window = XCreateWindow(w->display, parentWindow, 0, 0, w->width, w->height, 0, CopyFromParent,
+                            InputOutput, CopyFromParent, CWEventMask | CWBackPixel, &attributes);
+  XStoreName(w->display, w->window, "kx vornelle");
+  // The class names the window for tools that look for it inside a host's window.
+  char className[] = "kx-vornelle-ui";
+  XClassHint classHint{className, className};
+  XSetClassHint(w->display, w->window, &classHint);
+  XSizeHints hints{};
+  hints.flags = PMinSize | PBaseSize;
+  hints.min_width = static_cast<int>(kMinimumWidth * host.scale);
+  hints.min_height = static_cast<int>(kMinimumHeight * host.scale);
+  hints.base_width = w->width;
+  hints.base_height = w->height;
+  XSetWMNormalHints(w->display, w->window, &hints);
+  w->surface = cairo_xlib_surface_create(w->display, w->window, DefaultVisual(w->display, screen),
+                                         w->width, w->height);
+  w->image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w->width, w->height);
+  XMapWindow(w->display, w->window);
+  XSync(w->display, False);
+  if (resize != nullptr) resize->ui_resize(resize->handle, w->width, w->height);
+  *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(w->window));
+  return w;
+}
+
+// Called by the host on its UI thread, once, after the last call: the window, the connection
+// and everything else go.
+void Cleanup(LV2UI_Handle handle) { Destroy(static_cast<UiWindow*>(handle)); }
+
+// The host's news of a port: a control's value (automation, a preset, a reopened session, or
+// the echo of the window's own write), shown at the next idle. Other ports are not the window's.
+void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format,
+               const void* buffer) {
+  UiWindow& w = *static_cast<UiWindow*>(handle);
+  if (format != 0 || bufferSize != sizeof(float) || buffer == nullptr) return;
+  float value;
+  std::memcpy(&value, buffer, sizeof value);
+  if (w.panel.SetFromHost(port, value)) Changed(w, static_cast<int32_t>(port), false);
+}
+
+// The host calls this often on its UI thread (tens of times a second): the window's X events
+// are handled and the window painted where it changed. The window has no timer or thread of
+// its own. Returns 0: the window stays open until the host cleans it up.
+int Idle(LV2UI_Handle handle) {
+  UiWindow& w = *static_cast<UiWindow*>(handle);
+  while (XPending(w.display) > 0) {
+    XEvent e;
+    XNextEvent(w.display, &e);
+    HandleEvent(w, e);
+  }
+  if (w.dirty && !w.destroyed) Paint(w);
+  return 0;
+}
+
+// The host resizes the window (its parent moved to a new size).
+int Resize(LV2UI_Feature_Handle handle, int width, int height) {
+  UiWindow& w = *static_cast<UiWindow*>(handle);
+  if (width <= 0 || height <= 0 || w.destroyed) return 1;
+  XResizeWindow(w.display, w.window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  Resized(w, width, height);
+  return 0;
+}
+
+const LV2UI_Idle_Interface kIdle = {Idle};
+const LV2UI_Resize kResize = {nullptr, Resize};
+
+const void* ExtensionData(const char* uri) {
+  if (std::strcmp(uri, LV2_UI__idleInterface) == 0) return &kIdle;
+  if (std::strcmp(uri, LV2_UI__resize) == 0) return &kResize;
+  return nullptr;
+}
+
+const LV2UI_Descriptor kDescriptor = {kUiUri, Instantiate, Cleanup, PortEvent, ExtensionData};
+
+}  // namespace
+
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+  return index == 0 ? &kDescriptor : nullptr;
+}
