@@ -17,7 +17,6 @@ target_include_directories(vornelle_dsp PUBLIC ${PROJECT_SOURCE_DIR}/src)
 # The machine and its entry points, without the platform's message box (tests bring their own).
 add_library(vornelle_engine STATIC
   src/machine/machine.cpp
-  src/machine/param_table.cpp
   src/machine/parameters.cpp
   src/machine/render.cpp
   src/machine/value_text.cpp

@@ -14,7 +14,9 @@ phase_log() {
 }
 
 # The reasons of skipped tests in a ctest JUnit file: the test's own SKIP line, else the line
-# after GoogleTest's "Skipped", else ctest's own word for it.
+# after GoogleTest's "Skipped", else ctest's own word for it. A failure's output is what ctest
+# prints itself (--output-on-failure, see show_failure), but of a skipped test ctest prints only
+# "***Skipped" and its name, never its output or its reason: those are in the JUnit file alone.
 junit_skips() {
   awk '
     function unxml(s) {

@@ -1,11 +1,13 @@
 /* A timing host in plain C: loads the machine library as the host does, starts notes on 1 to 16
    tracks and times Render in 256-frame blocks. For comparing the Windows DLL under Wine with the
-   Linux library on the same processor: both builds of this file print the same table.
+   Linux library on the same processor: both builds of this file print the same table. The slots
+   are called through the test hosts' layer (host_calls.h), as the host calls them; on 32-bit
+   Windows that layer also checks the stack pointer around each call, a few instructions against
+   the microseconds of a 256-frame block.
      timing_host LIBRARY [repetitions]   (default 7; the fastest repetition is printed) */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -14,44 +16,14 @@
 #include <time.h>
 #endif
 
-#if defined(_WIN32) && defined(__i386__)
-#define OP __attribute__((thiscall))
-#else
-#define OP
-#endif
-
-typedef uintptr_t Word;
-typedef void* Object;
-typedef void* (*CreateFn)(void);
-typedef void(OP* WordFn)(Object, Word);
-typedef void(OP* NoArgFn)(Object);
-typedef unsigned char(OP* RenderFn)(Object, float*, int32_t, Word);
-typedef void(OP* IntFn)(Object, int32_t);
-
-struct Timing {
-  int32_t hostField0, hostField1, samplesPerSecond, samplesPerTick;
-};
+#include "expected_params.h"
+#include "host_calls.h"
 
 enum {
-  kSlotInitialise = 2,
-  kSlotApplyParameters = 3,
-  kSlotRender = 4,
-  kSlotSetTrackCount = 10,
-  kHeadGlobalParams = 1,
-  kHeadTrackParams = 2,
-  kHeadTiming = 4,
-  kGlobalParams = 6,
-  kTrackParams = 3,
-  kMaxTracks = 16,
   kBlockFrames = 256,
-  kWarmUpBlocks = 4,   /* past every attack, into the sustained decay */
-  kTimedBlocks = 2000, /* per repetition */
-  kNoValue = 255,
-  kNoNote = 0
+  kWarmUpBlocks = 4,  /* past every attack, into the sustained decay */
+  kTimedBlocks = 2000 /* per repetition */
 };
-
-static void* Slot(Object obj, int index) { return (*(void***)obj)[index - 1]; }
-static Word* Head(Object obj) { return (Word*)obj; }
 
 static double Seconds(void) {
 #if defined(_WIN32)
@@ -66,20 +38,8 @@ static double Seconds(void) {
 #endif
 }
 
-static void ClearBlocks(Object obj) {
-  uint8_t* global = (uint8_t*)Head(obj)[kHeadGlobalParams];
-  uint8_t* tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
-  int t;
-  memset(global, kNoValue, kGlobalParams);
-  for (t = 0; t < kMaxTracks; ++t) {
-    tracks[kTrackParams * t + 0] = kNoNote;
-    tracks[kTrackParams * t + 1] = kNoValue;
-    tracks[kTrackParams * t + 2] = kNoValue;
-  }
-}
-
 /* Nanoseconds per voice sample (at the doubled rate) of the fastest repetition. */
-static double TimeVoices(CreateFn create, int voices, int repetitions) {
+static double TimeVoices(Object (*create)(void), int voices, int repetitions) {
   static float out[kBlockFrames];
   struct Timing timing = {0, 0, 44100, 5512};
   Object obj = create();
@@ -87,33 +47,32 @@ static double TimeVoices(CreateFn create, int voices, int repetitions) {
   double best = 1e30;
   int t, b, r;
   Head(obj)[kHeadTiming] = (Word)&timing;
-  ((WordFn)Slot(obj, kSlotInitialise))(obj, 0);
-  ((IntFn)Slot(obj, kSlotSetTrackCount))(obj, voices);
-  ClearBlocks(obj);
+  CallInitialise(obj, 0);
+  CallSetTrackCount(obj, voices);
+  ClearParamBlocks(obj);
   tracks = (uint8_t*)Head(obj)[kHeadTrackParams];
   /* The benchmark's notes: a different one on each track, all started at once. */
   for (t = 0; t < voices; ++t) {
-    tracks[kTrackParams * t + 0] = (uint8_t)(0x31 + 0x10 * (t % 5) + t % 12);
-    tracks[kTrackParams * t + 1] = (uint8_t)(64 + 4 * t);
-    tracks[kTrackParams * t + 2] = 0;
+    tracks[kExpectedTrackParams * t + 0] = (uint8_t)(0x31 + 0x10 * (t % 5) + t % 12);
+    tracks[kExpectedTrackParams * t + 1] = (uint8_t)(64 + 4 * t);
+    tracks[kExpectedTrackParams * t + 2] = 0;
   }
-  ((NoArgFn)Slot(obj, kSlotApplyParameters))(obj);
-  ClearBlocks(obj);
-  RenderFn render = (RenderFn)Slot(obj, kSlotRender);
-  for (b = 0; b < kWarmUpBlocks; ++b) render(obj, out, kBlockFrames, 0);
+  CallApplyParameters(obj);
+  ClearParamBlocks(obj);
+  for (b = 0; b < kWarmUpBlocks; ++b) CallRender(obj, out, kBlockFrames, 0);
   for (r = 0; r < repetitions; ++r) {
     const double start = Seconds();
-    for (b = 0; b < kTimedBlocks; ++b) render(obj, out, kBlockFrames, 0);
+    for (b = 0; b < kTimedBlocks; ++b) CallRender(obj, out, kBlockFrames, 0);
     const double elapsed = Seconds() - start;
     if (elapsed < best) best = elapsed;
   }
-  ((void(OP*)(Object, uint32_t))Slot(obj, 1))(obj, 1);
+  CallDestroy(obj, 1);
   return best * 1e9 / ((double)kTimedBlocks * kBlockFrames * 2 * voices);
 }
 
 int main(int argc, char** argv) {
   static const int kCounts[] = {1, 2, 3, 4, 8, 12, 16};
-  CreateFn create;
+  Object (*create)(void);
   int repetitions = 7;
   size_t i;
   if (argc < 2 || argc > 3) {
@@ -133,7 +92,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "cannot load %s\n", argv[1]);
     return 1;
   }
-  create = (CreateFn)(void*)GetProcAddress(lib, "CreateMachine");
+  create = (Object(*)(void))(void*)GetProcAddress(lib, "CreateMachine");
 #else
   void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (lib == NULL) {

@@ -174,3 +174,22 @@ double vornelle_song_stolen(const VornelleSong* song) {
   const int32_t checked = CheckHandle(song, "song");
   return checked == VORNELLE_OK ? static_cast<double>(song->stats.stolen) : checked;
 }
+
+double vornelle_song_left_out(const VornelleSong* song, int32_t what) {
+  const int32_t checked = CheckHandle(song, "song");
+  if (checked != VORNELLE_OK) return checked;
+  const Song& read = song->loaded.song;
+  switch (what) {
+    case VORNELLE_LEFT_OUT_NOTES:
+      return static_cast<double>(read.excludedNotes);
+    case VORNELLE_LEFT_OUT_PITCH_BENDS:
+      return static_cast<double>(read.pitchBends);
+    case VORNELLE_LEFT_OUT_PROGRAM_CHANGES:
+      return static_cast<double>(read.programChanges);
+    case VORNELLE_LEFT_OUT_AFTERTOUCH:
+      return static_cast<double>(read.aftertouch);
+    default:
+      return Refuse(VORNELLE_ERROR_ARGUMENT, "left-out count %d is outside %d..%d", what,
+                    VORNELLE_LEFT_OUT_NOTES, VORNELLE_LEFT_OUT_AFTERTOUCH);
+  }
+}

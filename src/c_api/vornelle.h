@@ -153,6 +153,15 @@ VORNELLE_API int32_t vornelle_song_tracks(const VornelleSong* song);
 VORNELLE_API double vornelle_song_played(const VornelleSong* song);
 VORNELLE_API double vornelle_song_skipped(const VornelleSong* song);
 VORNELLE_API double vornelle_song_stolen(const VornelleSong* song);
+/* What the file holds and the machine does not play, as the reader counted it: note-ons on the
+   channels not chosen, and on the chosen ones pitch bends, program changes and aftertouch (key
+   and channel pressure) messages. Negative (an argument error) for a NULL song or an unknown
+   `what`. */
+#define VORNELLE_LEFT_OUT_NOTES 0
+#define VORNELLE_LEFT_OUT_PITCH_BENDS 1
+#define VORNELLE_LEFT_OUT_PROGRAM_CHANGES 2
+#define VORNELLE_LEFT_OUT_AFTERTOUCH 3
+VORNELLE_API double vornelle_song_left_out(const VornelleSong* song, int32_t what);
 
 /* ---- The played period: the wave a voice plays at these settings, for pictures. */
 /* Sizes of the arrays below. */

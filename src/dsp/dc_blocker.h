@@ -20,6 +20,8 @@ struct DcBlocker {
     coef = static_cast<float>(1.0 - kCornerRadians / samplesPerSecond);
   }
 
+  // A vector kernel names its own instruction set's type as Isa (see OutputStage::Frame).
+  template <typename Isa = void>
   float Process(double in) {
     const float out = static_cast<float>(in - prevIn + static_cast<double>(coef) * prevOut);
     prevIn = static_cast<float>(in);

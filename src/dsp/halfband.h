@@ -17,7 +17,9 @@ struct Halfband {
   }
 
   // a: the earlier sample of a pair, b: the later one. The sums are carried in double and
-  // rounded as they are stored in the delay line; the result is returned unrounded.
+  // rounded as they are stored in the delay line; the result is returned unrounded. A vector
+  // kernel names its own instruction set's type as Isa (see OutputStage::Frame).
+  template <typename Isa = void>
   double Process(float a, float b) {
     const double y = static_cast<double>(kC3) * a + z[4];
     z[4] = static_cast<float>(static_cast<double>(kC2) * a + z[3]);

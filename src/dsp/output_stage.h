@@ -11,8 +11,14 @@ struct OutputStage {
   Halfband halfband;
   DcBlocker dc;
 
-  // One output frame from a pair of voice samples, a the earlier.
-  float Frame(float a, float b) { return dc.Process(halfband.Process(a, b)); }
+  // One output frame from a pair of voice samples, a the earlier. A file compiled for another
+  // instruction set names a type of its own unnamed namespace as Isa: its copy of the step then
+  // has internal linkage, so the linker can never hand another file's caller that copy (as it
+  // may any inline function's), at any optimisation level.
+  template <typename Isa = void>
+  float Frame(float a, float b) {
+    return dc.Process<Isa>(halfband.Process<Isa>(a, b));
+  }
 
   // `frames` of silent input, as Frame(0, 0) gives them. Once the delay line and the blocker's
   // previous input hold zeros they stay zero, and the blocker's step is prevOut = coef * prevOut:

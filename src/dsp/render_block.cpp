@@ -32,21 +32,26 @@ bool RenderPlain(const RenderBank& bank, float* out, int32_t frames) {
   return sounding;
 }
 
+// The kernels of a fast path this build has and this CPU runs; null otherwise and for kPlain.
+const LaneKernel* KernelOf(RenderPath path) {
+  switch (path) {
+#if defined(VORNELLE_SSE2_KERNEL)
+    case RenderPath::kSse2:
+      return &kSse2Kernel;
+#endif
+#if defined(VORNELLE_AVX2_KERNEL)
+    case RenderPath::kAvx2:
+      return CpuHasAvx2() ? &kAvx2Kernel : nullptr;
+#endif
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 bool RenderPathAvailable(RenderPath path) {
-  switch (path) {
-    case RenderPath::kPlain:
-      return true;
-#if defined(__SSE2__)
-    case RenderPath::kSse2:
-      return true;
-    case RenderPath::kAvx2:
-      return CpuHasAvx2();
-#endif
-    default:
-      return false;
-  }
+  return path == RenderPath::kPlain || KernelOf(path) != nullptr;
 }
 
 RenderPath FastestRenderPath() {
@@ -56,8 +61,7 @@ RenderPath FastestRenderPath() {
 }
 
 bool RenderBlock(RenderPath path, const RenderBank& bank, float* out, int32_t frames) {
-  if (path != RenderPath::kPlain && RenderPathAvailable(path) && LanesCanRender(bank)) {
-    return RenderLanes(path == RenderPath::kAvx2 ? kAvx2Kernel : kSse2Kernel, bank, out, frames);
-  }
+  const LaneKernel* kernel = KernelOf(path);
+  if (kernel != nullptr && LanesCanRender(bank)) return RenderLanes(*kernel, bank, out, frames);
   return RenderPlain(bank, out, frames);
 }

@@ -52,7 +52,15 @@ struct LaneKernel {
   LaneRun along;
 };
 
-// The kernels of each fast path. kAvx2Kernel may run only where CpuHasAvx2(); off x86 both
-// render nothing.
+// The kernels of each fast path, declared and defined only in the builds that compile them:
+// SSE2's wherever the compiler targets SSE2 (x86, and WebAssembly SIMD through emscripten's
+// headers), AVX2's on x86 alone, to run only where CpuHasAvx2(). A build without a kernel has no
+// symbol for it, so no call can reach a kernel that would render nothing.
+#if defined(__SSE2__)
+#define VORNELLE_SSE2_KERNEL
 extern const LaneKernel kSse2Kernel;
+#endif
+#if defined(__SSE2__) && (defined(__i386__) || defined(__x86_64__))
+#define VORNELLE_AVX2_KERNEL
 extern const LaneKernel kAvx2Kernel;
+#endif

@@ -2,7 +2,7 @@
 // AVX2 function by function; run only where the CPU has it.
 #include "dsp/voice_lanes.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(VORNELLE_AVX2_KERNEL)
 
 #include <immintrin.h>
 
@@ -146,35 +146,14 @@ struct Wide : Avx2Real {
   }
 };
 
-// Four, eight, twelve or sixteen lanes, whichever holds the voices; twelve in groups of four,
-// where eight-wide groups would leave a third of the lanes empty.
-int32_t Across(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
-  if (lanes.lanes <= 4) return RenderAcross<Narrow, 4>(lanes, s, stage, frames);
-  if (lanes.lanes <= 8) return RenderAcross<Wide, 8>(lanes, s, stage, frames);
-  if (lanes.lanes <= 12) return RenderAcross<Narrow, 12>(lanes, s, stage, frames);
-  return RenderAcross<Wide, 16>(lanes, s, stage, frames);
-}
-
-int32_t Along(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
-  return RenderAlong<Wide>(lanes, s, stage, frames);
-}
-
 }  // namespace
 
-const LaneKernel kAvx2Kernel{Across, Along};
+const LaneKernel kAvx2Kernel{AcrossInFours<Narrow, Wide>, RenderAlong<Wide>};
 
 #if defined(__clang__)
 #pragma clang attribute pop
 #else
 #pragma GCC pop_options
 #endif
-
-#else
-
-namespace {
-int32_t Nothing(VoiceLanes&, const LaneSettings&, OutputStage&, float*) { return 0; }
-}  // namespace
-
-const LaneKernel kAvx2Kernel{Nothing, Nothing};
 
 #endif

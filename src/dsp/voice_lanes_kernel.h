@@ -4,7 +4,7 @@
 
 // Each including file compiles this body for its own instruction set, so nothing in it may be
 // shared between them: everything lives in an unnamed namespace (a copy per file), and what it
-// calls from other headers is inlined.
+// calls from other headers is always inlined or instantiated on KernelIsa, a type of its own.
 //
 // The traits V give the kernel its registers:
 //   Int, kWidth        kWidth 32-bit integers: Load, Store, Set, Add, Xor, And, SubWords,
@@ -25,6 +25,10 @@
 #include "dsp/voice_lanes.h"
 
 namespace {
+
+// This file's own type: the output stage's step instantiated on it has internal linkage, so no
+// other file can be linked to this file's instruction set's copy.
+struct KernelIsa {};
 
 // Entries i and i + 1 as one 32-bit word, entry i in the low half (the guard makes i = 255 safe).
 inline int32_t LoadPair(const int16_t* table, uint32_t index) {
@@ -216,7 +220,8 @@ int32_t RunAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputS
       // One of the previous chunk's frames per pair of samples; only a run's last chunk is
       // short, and the frames its pairs leave go through the output stage after it.
       const int32_t j = i >> 1;
-      if ((i & 1) != 0 && j < pending) frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
+      if ((i & 1) != 0 && j < pending)
+        frames[j] = stage.Frame<KernelIsa>(mix[2 * j], mix[2 * j + 1]);
     }
     for (int32_t i = 0; i < count; ++i) {
 #pragma GCC unroll 4
@@ -226,7 +231,7 @@ int32_t RunAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputS
       }
     }
     for (int32_t j = count / kOversampling; j < pending; ++j) {
-      frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
+      frames[j] = stage.Frame<KernelIsa>(mix[2 * j], mix[2 * j + 1]);
     }
     frames += pending;
     V::template Mix<kLanes>(out, count, mix);
@@ -242,7 +247,8 @@ int32_t RunAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputS
     }
     if (quiet) break;
   }
-  for (int32_t j = 0; j < pending; ++j) frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
+  for (int32_t j = 0; j < pending; ++j)
+    frames[j] = stage.Frame<KernelIsa>(mix[2 * j], mix[2 * j + 1]);
 
   for (int32_t g = 0; g < kGroups; ++g) V::Store(lanes.phase + g * V::kWidth, phase[g]);
   for (int32_t r = 0; r < kLevels; ++r) V::StoreReal(lanes.level + r * V::kRealWidth, level[r]);
@@ -274,6 +280,17 @@ int32_t RenderAcross(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stag
   return WithEnvelopeBranches<kLanes>(lanes, [&]<bool kAttack, bool kReleased>() {
     return RunAcross<V, kLanes, kAttack, kReleased>(lanes, s, stage, frames);
   });
+}
+
+// RenderAcross on four, eight, twelve or sixteen lanes, whichever holds the voices: on Narrow's
+// registers for four and twelve, on Wide's for eight and sixteen. An instruction set with
+// registers of eight gives Wide those, where twelve lanes would leave a third of them empty.
+template <typename Narrow, typename Wide>
+int32_t AcrossInFours(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
+  if (lanes.lanes <= 4) return RenderAcross<Narrow, 4>(lanes, s, stage, frames);
+  if (lanes.lanes <= 8) return RenderAcross<Wide, 8>(lanes, s, stage, frames);
+  if (lanes.lanes <= 12) return RenderAcross<Narrow, 12>(lanes, s, stage, frames);
+  return RenderAcross<Wide, 16>(lanes, s, stage, frames);
 }
 
 // The first `kFew` lanes over the run, chunk by chunk, each voice's samples side by side in time.
@@ -364,7 +381,8 @@ int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputSt
       }
       // Every pending frame has its pair of slots: a chunk leaves at most kChunkFrames.
       const int32_t j = i >> 1;
-      if ((i & 1) != 0 && j < pending) frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
+      if ((i & 1) != 0 && j < pending)
+        frames[j] = stage.Frame<KernelIsa>(mix[2 * j], mix[2 * j + 1]);
       for (int32_t n = i * kReadSteps / kChunkSamples; n < (i + 1) * kReadSteps / kChunkSamples;
            ++n) {
         read(n, next);
@@ -396,7 +414,8 @@ int32_t RunAlong(VoiceLanes& lanes, const LaneSettings& s, OutputStage& outputSt
     }
     if (quiet) break;
   }
-  for (int32_t j = 0; j < pending; ++j) frames[j] = stage.Frame(mix[2 * j], mix[2 * j + 1]);
+  for (int32_t j = 0; j < pending; ++j)
+    frames[j] = stage.Frame<KernelIsa>(mix[2 * j], mix[2 * j + 1]);
 
   for (int32_t k = 0; k < kFew; ++k) {
     lanes.phase[k] = phase[k];

@@ -2,7 +2,7 @@
 // instruction set) is what the 32-bit library and the browser build can count on.
 #include "dsp/voice_lanes.h"
 
-#if defined(__SSE2__)
+#if defined(VORNELLE_SSE2_KERNEL)
 
 #include "dsp/voice_lanes_kernel.h"
 
@@ -54,28 +54,9 @@ struct Sse2 : FourInts {
   }
 };
 
-// Four to sixteen lanes, in steps of four, whichever holds the voices.
-int32_t Across(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
-  if (lanes.lanes <= 4) return RenderAcross<Sse2, 4>(lanes, s, stage, frames);
-  if (lanes.lanes <= 8) return RenderAcross<Sse2, 8>(lanes, s, stage, frames);
-  if (lanes.lanes <= 12) return RenderAcross<Sse2, 12>(lanes, s, stage, frames);
-  return RenderAcross<Sse2, 16>(lanes, s, stage, frames);
-}
-
-int32_t Along(VoiceLanes& lanes, const LaneSettings& s, OutputStage& stage, float* frames) {
-  return RenderAlong<Sse2>(lanes, s, stage, frames);
-}
-
 }  // namespace
 
-const LaneKernel kSse2Kernel{Across, Along};
-
-#else
-
-namespace {
-int32_t Nothing(VoiceLanes&, const LaneSettings&, OutputStage&, float*) { return 0; }
-}  // namespace
-
-const LaneKernel kSse2Kernel{Nothing, Nothing};
+// Registers of four integers only: every lane count on the same traits.
+const LaneKernel kSse2Kernel{AcrossInFours<Sse2, Sse2>, RenderAlong<Sse2>};
 
 #endif

@@ -1,6 +1,7 @@
 // The library's two entry points and the static info record the host reads.
 #include "exports/exports.h"
 
+#include <array>
 #include <new>
 
 #include "machine/machine.h"
@@ -11,12 +12,16 @@ namespace {
 constexpr int32_t kMachineKind = 1;  // makes sound from its parameters alone
 constexpr int32_t kInfoVersion = 15;
 
-const ParameterSpec* const kParamPointers[kParamCount] = {
-    &kParamSpecs[0], &kParamSpecs[1], &kParamSpecs[2], &kParamSpecs[3], &kParamSpecs[4],
-    &kParamSpecs[5], &kParamSpecs[6], &kParamSpecs[7], &kParamSpecs[8],
-};
+// The info record lists the parameters by address: one for each row of the table, in its order.
+constexpr std::array<const ParameterSpec*, kParamCount> RowAddresses() {
+  std::array<const ParameterSpec*, kParamCount> rows{};
+  for (int32_t i = 0; i < kParamCount; ++i) rows[i] = &kParamSpecs[i];
+  return rows;
+}
+constexpr std::array<const ParameterSpec*, kParamCount> kParamPointers = RowAddresses();
 
-const InfoRecord kInfo = {
+// Constant-initialised: a host may read it before the library's constructors have run.
+constinit const InfoRecord kInfo = {
     kMachineKind,
     kInfoVersion,
     0,  // flags
@@ -24,7 +29,7 @@ const InfoRecord kInfo = {
     kVoices,
     kGlobalParamCount,
     kTrackParamCount,
-    kParamPointers,
+    kParamPointers.data(),
     0,        // settingCount
     nullptr,  // settings
     "kx vornelle",

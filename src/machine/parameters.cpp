@@ -7,8 +7,8 @@
 
 namespace {
 
-// D/128 of a tick in doubled-rate samples. The product is formed in 64 bits, where it cannot
-// overflow for any tick length, and the result saturates to the countdown's int32 range.
+// D/kDelaySteps of a tick in doubled-rate samples. The product is formed in 64 bits, where it
+// cannot overflow for any tick length, and the result saturates to the countdown's int32 range.
 int32_t DelaySamples(int32_t delay, int32_t samplesPerTick) {
   const int64_t samples = int64_t{delay} * samplesPerTick * kOversampling / kDelaySteps;
   if (samples > INT32_MAX) return INT32_MAX;

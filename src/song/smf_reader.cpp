@@ -17,11 +17,42 @@ constexpr uint8_t kTempoBytes = 3;  // microseconds per quarter note, 24 bits
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
 constexpr uint16_t kSmpteDivision = 0x8000;  // top bit of the division: frames, not beats
 constexpr const char* kInterrupted = "interrupted";
+// A RIFF MIDI file (.rmi): "RIFF", its length, the form "RMID", then chunks, the standard MIDI
+// file in the one named "data".
+constexpr size_t kRiffHeader = 12;
+constexpr size_t kRiffChunkHeader = 8;
 
 uint32_t Be32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint32_t Le32(const uint8_t* p) {
+  return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+
+// The standard MIDI file inside a RIFF RMID wrapper: its "data" chunk, held to the bytes the
+// file has. False when `data` is no RMID file or holds no data chunk.
+bool RmidData(const uint8_t*& data, size_t& size) {
+  if (size < kRiffHeader || std::memcmp(data, "RIFF", 4) != 0 ||
+      std::memcmp(data + 8, "RMID", 4) != 0) {
+    return false;
+  }
+  size_t at = kRiffHeader;
+  while (size - at >= kRiffChunkHeader) {
+    const uint32_t length = Le32(data + at + 4);
+    const size_t body = at + kRiffChunkHeader;
+    if (std::memcmp(data + at, "data", 4) == 0) {
+      data += body;
+      size = length < size - body ? length : size - body;
+      return true;
+    }
+    // RIFF chunks are padded to an even length.
+    const size_t next = static_cast<size_t>(length) + (length & 1u);
+    if (next > size - body) return false;
+    at = body + next;
+  }
+  return false;
+}
 
 // Reads a variable-length quantity at p (advancing it); false when it runs past `end` or is
 // longer than four bytes.
@@ -53,7 +84,13 @@ std::string ReadTrack(const uint8_t* begin, const uint8_t* end, const uint8_t* b
   int64_t pulses = 0;
   while (true) {
     if (stop != nullptr && *stop) return kInterrupted;
-    if (p >= end) return track + "ends without an end-of-track event (truncated?)";
+    // Old sequencers leave the end-of-track event out; a chunk that ends between events is
+    // read as a track that ends at its last event.
+    if (p >= end) {
+      if (pulses > out.endPulses) out.endPulses = static_cast<uint32_t>(pulses);
+      ++out.tracksWithoutEnd;
+      return "";
+    }
     const size_t eventAt = static_cast<size_t>(p - base);
     uint32_t delta = 0;
     if (!ReadVlq(p, end, delta)) return track + "bad delta time" + At(eventAt);
@@ -113,6 +150,7 @@ std::string ReadTrack(const uint8_t* begin, const uint8_t* end, const uint8_t* b
 
 SmfRead ReadSmf(const uint8_t* data, size_t size, const volatile int* stop) {
   SmfRead out{};
+  out.rmid = RmidData(data, size);
   if (size < 4 || std::memcmp(data, "MThd", 4) != 0) {
     out.problem = "not a MIDI file (no MThd header)";
     return out;

@@ -28,11 +28,15 @@ struct SmfRead {
   // events at the same time in track order and, within a track, in file order.
   std::vector<SmfMessage> messages;
   std::vector<SmfTempo> tempos;
-  uint32_t endPulses;  // the latest end-of-track event
+  uint32_t endPulses;        // the latest end-of-track event (or last event of a track without one)
+  int32_t tracksWithoutEnd;  // track chunks that end cleanly between events, without one
+  bool rmid;                 // the file came in a RIFF RMID wrapper
 };
 
 // Walks the header, every chunk and every event of every track chunk: lengths inside the file,
-// a status byte for every event, data bytes below 0x80, an end-of-track event in each track.
+// a status byte for every event, data bytes below 0x80. A track chunk that ends cleanly between
+// events without an end-of-track event ends at its last event (and is counted); one cut inside
+// an event is refused. A RIFF RMID wrapper is opened to the standard MIDI file in its data chunk.
 // Chunks of other kinds, system exclusive and other meta events are skipped; anything after a
 // track's end-of-track event is ignored. `stop` (may be null) is polled as the walk goes: when
 // it is set, the problem is "interrupted".

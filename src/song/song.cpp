@@ -35,6 +35,7 @@ SongLoad ParseSong(const std::vector<uint8_t>& bytes, uint16_t channels, const v
   Song& song = out.song;
   song.format = file.format;
   song.tracks = file.tracks;
+  song.tracksWithoutEnd = file.tracksWithoutEnd;
   // Stable: events at the same time keep their track order and their order within a track.
   std::stable_sort(file.messages.begin(), file.messages.end(),
                    [](const SmfMessage& a, const SmfMessage& b) { return a.pulses < b.pulses; });

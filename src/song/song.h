@@ -24,6 +24,8 @@ struct Song {
   int64_t pitchBends;
   int64_t programChanges;
   int64_t aftertouch;  // key and channel pressure
+  // Track chunks that ended without their end-of-track event, read to their last event.
+  int32_t tracksWithoutEnd;
 };
 
 struct SongLoad {

@@ -292,6 +292,44 @@ TEST_F(Handles, StopsWhenTheCallbackSaysSo) {
   EXPECT_NE(std::string(vornelle_problem()).find("stopped"), std::string::npos);
 }
 
+// One note on channel 1 and one on channel 10; on channel 1 two pitch bends, a program change,
+// and three aftertouch messages (channel, key, channel pressure).
+// clang-format off
+const std::vector<uint8_t> kTwoChannels = {
+    'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,  // format 0, one track, 96 pulses a beat
+    'M', 'T', 'r', 'k', 0, 0, 0, 41,                    // 41 bytes of events
+    0, 0x90, 57, 100, 0, 0x99, 36, 100,                 // notes on channels 1 and 10
+    0, 0xE0, 0, 64, 0, 0xE0, 0, 65,                     // two pitch bends
+    0, 0xC0, 5,                                         // a program change
+    0, 0xD0, 40, 0, 0xA0, 57, 16, 0, 0xD0, 41,          // channel, key and channel pressure
+    96, 0x80, 57, 0, 0, 0x89, 36, 0, 0, 0xFF, 0x2F, 0};
+// clang-format on
+
+TEST(Song, CountsWhatItLeavesOut) {
+  struct Row {
+    int32_t channels;
+    int32_t what;
+    double expected;
+  } rows[] = {
+      {0xFFFF & ~(1 << 9), VORNELLE_LEFT_OUT_NOTES, 1},  // the drum note, channel 10 left out
+      {0xFFFF, VORNELLE_LEFT_OUT_NOTES, 0},
+      {0xFFFF & ~(1 << 9), VORNELLE_LEFT_OUT_PITCH_BENDS, 2},
+      {0xFFFF & ~(1 << 9), VORNELLE_LEFT_OUT_PROGRAM_CHANGES, 1},
+      {0xFFFF & ~(1 << 9), VORNELLE_LEFT_OUT_AFTERTOUCH, 3},
+      {0xFFFF, 4, VORNELLE_ERROR_ARGUMENT},
+      {0xFFFF, -1, VORNELLE_ERROR_ARGUMENT},
+  };
+  for (const Row& row : rows) {
+    VornelleSong* song = vornelle_song_load(
+        kTwoChannels.data(), static_cast<int32_t>(kTwoChannels.size()), row.channels);
+    ASSERT_NE(song, nullptr) << vornelle_problem();
+    EXPECT_EQ(vornelle_song_left_out(song, row.what), row.expected)
+        << "channels " << row.channels << ", count " << row.what;
+    vornelle_song_free(song);
+  }
+  EXPECT_EQ(vornelle_song_left_out(nullptr, VORNELLE_LEFT_OUT_NOTES), VORNELLE_ERROR_ARGUMENT);
+}
+
 TEST(Song, RefusesASongWithNoNoteInTheMachinesRange) {
   std::vector<uint8_t> high = kOneNote;
   high[24] = 127;  // keys 120..127 lie above the machine's B-9

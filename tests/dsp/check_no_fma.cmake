@@ -3,11 +3,8 @@
 if(NOT OBJDUMP OR NOT EXISTS "${LIBRARY}")
   message(FATAL_ERROR "usage: -DLIBRARY=<machine library> -DOBJDUMP=<objdump> -P check_no_fma.cmake")
 endif()
-execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn "${LIBRARY}"
-  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} failed on ${LIBRARY}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/check_helpers.cmake)
+tool_output(listing ${OBJDUMP} -d --no-show-raw-insn "${LIBRARY}")
 # The AVX2 kernel (multiply-adds of words in 256-bit registers) must be in the listing, or the
 # check proves nothing.
 string(REGEX MATCH "vpmaddwd[^\n]*%ymm" avx2 "${listing}")

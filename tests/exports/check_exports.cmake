@@ -1,16 +1,6 @@
 # The library's dynamic symbol table must define exactly GetInfo and CreateMachine.
-execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
-                OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${LIBRARY}")
-endif()
-string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
-set(names)
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^.* " "" name "${line}")
-  list(APPEND names ${name})
-endforeach()
-list(SORT names)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/check_helpers.cmake)
+exported_names(names ${NM} ${LIBRARY})
 if(NOT names STREQUAL "CreateMachine;GetInfo")
   message(FATAL_ERROR "exported symbols are '${names}', expected exactly CreateMachine;GetInfo")
 endif()

@@ -253,8 +253,6 @@ TEST(Song, BrokenFilesGiveTheirProblem) {
   std::vector<uint8_t> song = MidiFile(0, kPpqn, {note});
   std::vector<uint8_t> longChunk = song;
   longChunk[21] += 40;  // the track's length byte: 40 bytes more than the file holds
-  TrackBytes noEnd;
-  noEnd.NoteOn(0, 0, 60, 100).NoteOff(kPpqn, 0, 60);
   TrackBytes badStatus;
   badStatus.NoteOn(0, 0, 60, 100).Event(0, {0xF4}).End();
   TrackBytes dataFirst;
@@ -291,8 +289,6 @@ TEST(Song, BrokenFilesGiveTheirProblem) {
       {"SMPTE division, 25 frames of 40", WithHeader(0, 1, 0xE728, OneTrack(note)), "SMPTE"},
       {"a track promised, none there", WithHeader(1, 2, kPpqn, OneTrack(note)), "the file holds 1"},
       {"track length past the end", longChunk, "runs past the end"},
-      {"no end-of-track event", WithHeader(0, 1, kPpqn, OneTrack(noEnd)),
-       "without an end-of-track"},
       {"status byte 0xF4", WithHeader(0, 1, kPpqn, OneTrack(badStatus)), "bad status byte"},
       {"data before any status", WithHeader(0, 1, kPpqn, OneTrack(dataFirst)),
        "without a status byte"},

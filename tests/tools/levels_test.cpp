@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,25 @@ TEST(LevelsTest, TheClipHintIsTheGainBelowTheLargestSampleInTenths) {
     // Applying the hint leaves the peak at or below the largest sample.
     EXPECT_LE(row.peak * std::pow(10.0, (hint - row.gainDb) / 20.0), kLargest16);
   }
+}
+
+// The peak of a run of samples, wherever in it (and in the four-sample steps) the largest lies,
+// of either sign, for any length; a larger peak carried in stays.
+TEST(LevelsTest, ThePeakIsTheLargestMagnitudeWhereverItLies) {
+  for (int32_t count = 0; count <= 11; ++count) {
+    for (int32_t at = 0; at < count; ++at) {
+      for (float sign : {1.0f, -1.0f}) {
+        std::vector<float> s(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) s[i] = (i % 2 ? -1.0f : 1.0f) * (100.0f + i);
+        s[at] = sign * 20000.5f;
+        EXPECT_EQ(PeakMagnitude(s.data(), count, 0.0f), 20000.5f) << count << " " << at;
+        EXPECT_EQ(PeakMagnitude(s.data(), count, 30000.0f), 30000.0f);
+      }
+    }
+  }
+  EXPECT_EQ(PeakMagnitude(nullptr, 0, 7.0f), 7.0f);
+  const float denormal[] = {0.0f, -1e-40f, 0.0f, 0.0f, 0.0f};
+  EXPECT_EQ(PeakMagnitude(denormal, 5, 0.0f), 1e-40f);
 }
 
 }  // namespace

@@ -28,6 +28,13 @@ TEST(ProgressTest, TheLineShowsPositionLengthAndShare) {
   }
 }
 
+TEST(ProgressTest, ABatchLineCountsSongsAndTheTimeLeft) {
+  EXPECT_EQ(BatchProgressLine(0, 12, -1.0), "0 of 12 songs done");
+  EXPECT_EQ(BatchProgressLine(3, 12, 65.4), "3 of 12 songs done, 1:05 left");
+  EXPECT_EQ(BatchProgressLine(1, 40, 3725.0), "1 of 40 songs done, 1:02:05 left");
+  EXPECT_EQ(BatchProgressLine(0, 1, -1.0), "0 of 1 song done");
+}
+
 std::string Contents(FILE* f) {
   std::fflush(f);
   std::rewind(f);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,10 +20,8 @@
 #include <vector>
 
 #include "midi_bytes.h"
-#include "support/scratch_dir.h"
+#include "render_run.h"
 #include "version.h"
-
-extern char** environ;
 
 namespace {
 
@@ -40,25 +37,6 @@ constexpr int kChunk = 8;            // the machine starts notes on 8-frame chun
 // (Strength 0), read back near the middle of the table where it is a straight line (Shape 1).
 const std::vector<std::string> kSineSettings = {"--strength", "0",       "--lowpass",
                                                 "2",          "--shape", "1"};
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-struct Audio {
-  std::vector<float> samples;
-  int rate = 0;
-  int format = 0;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // 10^(-1/20): the peak of a normalised file, full scale 1.0.
 const double kMinusOneDb = std::pow(10.0, -1.0 / 20.0);
@@ -82,19 +60,6 @@ int CountLines(const std::string& s) {
   return n;
 }
 
-Audio ReadAudio(const fs::path& p) {
-  Audio a;
-  SF_INFO info{};
-  SNDFILE* sf = sf_open(p.c_str(), SFM_READ, &info);
-  if (sf == nullptr) return a;
-  a.rate = info.samplerate;
-  a.format = info.format;
-  a.samples.resize(static_cast<size_t>(info.frames));
-  sf_read_float(sf, a.samples.data(), info.frames);
-  sf_close(sf);
-  return a;
-}
-
 // Frequency from the rising zero crossings in [from, to), each placed between its two samples.
 double MeasuredPitch(const std::vector<float>& x, size_t from, size_t to, int rate) {
   double first = -1.0;
@@ -114,96 +79,7 @@ double MeasuredPitch(const std::vector<float>& x, size_t from, size_t to, int ra
 
 double MidiHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
-class RendererTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(fs::create_directory(dir)); }
-
-  Outcome Render(std::vector<std::string> args, bool withLibrary = true) {
-    if (withLibrary) {
-      args.push_back("--library");
-      args.push_back(VORNELLE_LIBRARY);
-    }
-    return Exec(VORNELLE_RENDERER, args);
-  }
-  Outcome Exec(const std::string& program, const std::vector<std::string>& args) {
-    const pid_t pid = Spawn(program, args);
-    Outcome r{-1, "", ""};
-    if (pid > 0) r.status = Wait(pid, 0.0);
-    return Collect(r);
-  }
-  // Starts the program with its output into files of the test's own, outside `dir`.
-  pid_t Spawn(const std::string& program, const std::vector<std::string>& args) {
-    const fs::path out = scratch / "stdout";
-    const fs::path err = scratch / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-  }
-  // The exit status (128 + the signal for a program a signal ended); with a time limit above 0,
-  // a program still running then is killed and reported as -1.
-  static int Wait(pid_t pid, double seconds) {
-    int status = 0;
-    if (seconds > 0.0) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-      while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-          kill(pid, SIGKILL);
-          waitpid(pid, &status, 0);
-          return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    } else {
-      waitpid(pid, &status, 0);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  Outcome Collect(Outcome r) {
-    const fs::path out = scratch / "stdout";
-    const fs::path err = scratch / "stderr";
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-  }
-  std::string Path(const char* name) const { return (dir / name).string(); }
-  std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
-    WriteBytes(Path(name), bytes);
-    return Path(name);
-  }
-  // "long.mid": 16 notes held for twelve hours, a render of a minute or more on any machine
-  // (each pass), for tests that stop one while it runs.
-  std::string LongSong() {
-    constexpr uint32_t kTwelveHours = 12 * 3600 * 2 * kPpqn;  // pulses at 120 BPM
-    TrackBytes t;
-    t.Tempo(0, kHalfSecondTempo);
-    for (int key = 40; key < 56; ++key) t.NoteOn(0, 0, key, 100);
-    t.NoteOff(kTwelveHours, 0, 40);
-    for (int key = 41; key < 56; ++key) t.NoteOff(0, 0, key);
-    return Write("long.mid", MidiFile(0, kPpqn, {t.End()}));
-  }
-  // Every file name in the directory, hidden ones (temporary files) included.
-  std::vector<std::string> Listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  ScratchDir scratch;
-  // What the renderer may write to; its own output goes beside it.
-  const fs::path dir = scratch / "work";
-};
+class RendererTest : public RenderRun {};
 
 // One note, on at pulse `onPulse` and off a second later; the song ends with the note off.
 std::vector<uint8_t> OneNote(int key, uint32_t onPulse, int velocity = 127) {
@@ -389,6 +265,10 @@ TEST_F(RendererTest, BadInputsEndWithOneLineAndNoOutput) {
   TrackBytes years;
   years.Tempo(0, 0xFFFFFF).NoteOn(0, 0, 57, 100).NoteOff(0x0FFFFFFF, 0, 57).End();
   const std::string yearsSong = Write("years.mid", MidiFile(0, 1, {years}));
+  // Four hours and two pulses (at 192 pulses a second): a hundredth of a second too long.
+  TrackBytes justOver;
+  justOver.NoteOn(0, 0, 57, 100).NoteOff(4 * 3600 * 192 + 2, 0, 57).End();
+  const std::string justOverSong = Write("just-over.mid", MidiFile(0, 96, {justOver}));
   // A note that ends in the instant it starts, at the song's end: with no tail, no sound.
   TrackBytes instant;
   instant.NoteOn(0, 0, 57, 100).NoteOff(0, 0, 57).End();
@@ -476,7 +356,11 @@ TEST_F(RendererTest, BadInputsEndWithOneLineAndNoOutput) {
       {"142 years long",
        {yearsSong, "-o", out},
        yearsSong,
-       "lasts 142 years 295 days, longer than --max-length 14400 s (4 h 0 min)"},
+       "lasts 4503599342.2 s (142 years 295 days), longer than --max-length 14400 s (4 h 0 min)"},
+      {"just over --max-length",
+       {justOverSong, "-o", out},
+       justOverSong,
+       "lasts 14400.01 s (4 h 0 min), longer than --max-length 14400 s (4 h 0 min)"},
       {"silent, normalised",
        {instantSong, "-o", out, "--tail", "0"},
        instantSong,
@@ -799,7 +683,7 @@ TEST_F(RendererTest, ASignalStopsTheRenderAndLeavesNoFile) {
     std::vector<std::string> options;
     double after;  // seconds after the render starts
   } rows[] = {
-      {SIGINT, 130, {}, 2.5},  // measuring the level, past the progress delay
+      {SIGINT, 130, {}, 2.5},  // rendering to keep the samples, past the progress delay
       {SIGTERM, 143, {}, 0.2},
       {SIGTERM, 143, {"--gain", "0"}, 0.5},  // writing the file
       {SIGINT, 130, {"--gain", "0"}, 0.1},
@@ -812,13 +696,7 @@ TEST_F(RendererTest, ASignalStopsTheRenderAndLeavesNoFile) {
     const pid_t pid = Spawn(VORNELLE_RENDERER, args);
     ASSERT_GT(pid, 0);
     // The temporary file appears once the song is loaded and the render begins.
-    bool started = false;
-    for (int i = 0; i < 500 && !started; ++i) {
-      for (const std::string& name : Listing())
-        started |= name.find(".partial-") != std::string::npos;
-      if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(started);
+    EXPECT_TRUE(TemporaryFileAppears(dir));
     std::this_thread::sleep_for(std::chrono::duration<double>(row.after));
     kill(pid, row.signal);
     Outcome r{Wait(pid, 10.0), "", ""};
@@ -839,7 +717,7 @@ TEST_F(RendererTest, OnATerminalALongRenderShowsItsProgress) {
                               "' --max-length 50000 --library '" VORNELLE_LIBRARY "'";
   const Outcome r = Exec("/usr/bin/script", {"-qec", command, "/dev/null"});
   EXPECT_EQ(r.status, 124) << r.out;  // timeout's own status for a command it had to stop
-  EXPECT_NE(r.out.find("\rmeasuring the level  0:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\rrendering  0:"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" / 12:00:00  "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("interrupted; nothing written"), std::string::npos) << r.out;
   EXPECT_EQ(Listing(), std::vector<std::string>{"long.mid"});
@@ -889,13 +767,81 @@ TEST_F(RendererTest, HelpAndVersion) {
        {"Starting Waveform, 0 to 128 (default 0)", "Starting Strength, 0 to 128 (default 128)",
         "Starting Lowpass, 2 to 129 (default 129)", "Starting Shape, 1 to 128 (default 32)",
         "Starting Decay, 0 to 128 (default 32)", "Starting Release, 0 to 127 (default 32)",
-        "puts that peak at -1 dBFS", "--max-length", "default 14400"}) {
+        "puts its peak at -1 dBFS", "32 MiB", "--max-length", "default 14400", "--output-dir",
+        "--jobs"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line << "\n" << help.out;
   }
   EXPECT_EQ(help.out.find("--wav-data-limit"), std::string::npos) << "a test's option is shown";
+  EXPECT_EQ(help.out.find("--memory-budget"), std::string::npos) << "a test's option is shown";
   const Outcome version = Render({"--version"}, false);
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("vornelle-render ") + VORNELLE_VERSION + "\n");
+}
+
+// The samples are synthesised once and kept for the writing: in memory, or past the budget in a
+// scratch file beside the output. Either way the file is the same, in every format.
+TEST_F(RendererTest, KeptSamplesWriteTheSameFileInMemoryOrSpooled) {
+  const std::string song = Write("one.mid", OneNote(69, 0));
+  for (const char* format : {"wav16", "wav24", "wavfloat", "flac16", "flac24"}) {
+    SCOPED_TRACE(format);
+    ASSERT_EQ(Render({song, "-o", Path("memory.audio"), "--format", format}).status, 0);
+    const Outcome spooled =
+        Render({song, "-o", Path("spooled.audio"), "--format", format, "--memory-budget", "1000"});
+    ASSERT_EQ(spooled.status, 0) << spooled.err;
+    EXPECT_NE(spooled.out.find("(peak normalised), peak -1.0 dBFS"), std::string::npos);
+    const std::string memory = Slurp(Path("memory.audio"));
+    EXPECT_FALSE(memory.empty());
+    EXPECT_EQ(memory, Slurp(Path("spooled.audio")));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"memory.audio", "one.mid", "spooled.audio"}));
+  }
+}
+
+// Old sequencers' files play: a track that ends without its end-of-track event (said so in a
+// note under the summary), and a standard MIDI file in a RIFF RMID wrapper.
+TEST_F(RendererTest, FilesAsPlayersReadThem) {
+  TrackBytes open;
+  open.NoteOn(0, 0, 57, 100).NoteOff(kPpqn, 0, 57);  // no end-of-track event
+  TrackBytes closed;
+  closed.NoteOn(0, 0, 64, 100).NoteOff(kPpqn, 0, 64).End();
+  const std::vector<uint8_t> smf = MidiFile(1, kPpqn, {closed, open, open});
+  const std::string lenient = Write("old.mid", smf);
+  // "RIFF", its length, "RMID", then the file in a "data" chunk, padded to an even length.
+  const uint32_t pad = smf.size() % 2;
+  std::vector<uint8_t> rmid;
+  auto add = [&rmid](const char* id, uint32_t length) {
+    for (int i = 0; i < 4; ++i) rmid.push_back(static_cast<uint8_t>(id[i]));
+    for (int i = 0; i < 4; ++i) rmid.push_back(static_cast<uint8_t>(length >> (8 * i)));
+  };
+  add("RIFF", static_cast<uint32_t>(4 + 8 + smf.size() + pad));
+  for (char c : {'R', 'M', 'I', 'D'}) rmid.push_back(static_cast<uint8_t>(c));
+  add("data", static_cast<uint32_t>(smf.size()));
+  for (uint8_t b : smf) rmid.push_back(b);
+  if (pad != 0) rmid.push_back(0);
+  const std::string wrapped = Write("old.RMI", rmid);
+  const std::string note =
+      "note: 2 tracks end without an end-of-track event (read to their last event)\n";
+  for (const std::string& song : {lenient, wrapped}) {
+    SCOPED_TRACE(song);
+    const Outcome r = Render({song, "-o", Path("old.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("3 played"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with(note)) << r.out;
+  }
+  EXPECT_EQ(Slurp(Path("old.wav")).size(), [&] {
+    Render({lenient, "-o", Path("plain.wav")});
+    return Slurp(Path("plain.wav")).size();
+  }());
+}
+
+// Endings are read in any case, for the pictures as for the audio.
+TEST_F(RendererTest, EndingsInCapitalsChooseTheirKind) {
+  const std::string song = Write("one.mid", OneNote(69, 0));
+  const Outcome r =
+      Render({song, "-o", Path("A.FLAC"), "--wave", Path("W.PNG"), "--wave-sheet", Path("S.Svg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAudio(Path("A.FLAC")).format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  EXPECT_EQ(Slurp(Path("W.PNG")).substr(1, 3), "PNG");
+  EXPECT_NE(Slurp(Path("S.Svg")).find("<svg"), std::string::npos);
 }
 
 }  // namespace

@@ -88,4 +88,30 @@ TEST(SummaryTextTest, WhatWasLeftOut) {
   for (const auto& row : rows) EXPECT_EQ(LeftOutLine(row.left), row.expected);
 }
 
+// A refused length shows how far past the limit it is, however close.
+TEST(SummaryTextTest, ALengthAboveItsLimitShowsTheDifference) {
+  const struct {
+    double seconds;
+    double limit;
+    const char* expected;
+  } rows[] = {
+      {0.5, 0.25, "0.5 s"},
+      {14400.5, 14400.0, "14400.5 s (4 h 0 min)"},
+      {14400.0104, 14400.0, "14400.01 s (4 h 0 min)"},    // one decimal would read 14400.0
+      {14400.04, 14400.0, "14400.04 s (4 h 0 min)"},      // nor would it round up past the limit
+      {100.0000001, 100.0, "100.000000 s (1 min 40 s)"},  // at most six decimals
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(LengthAbove(row.seconds, row.limit), row.expected) << row.seconds;
+  }
+}
+
+TEST(SummaryTextTest, TracksReadWithoutTheirEnd) {
+  EXPECT_EQ(ReadingNoteLine(0), "");
+  EXPECT_EQ(ReadingNoteLine(1),
+            "note: 1 track ends without an end-of-track event (read to its last event)");
+  EXPECT_EQ(ReadingNoteLine(1200),
+            "note: 1,200 tracks end without an end-of-track event (read to their last event)");
+}
+
 }  // namespace

@@ -1,7 +1,15 @@
 // The rendered samples into a WAV or FLAC file with libsndfile.
 #include "audio_writer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include "file_name.h"
+#include "host/host_types.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -9,7 +17,6 @@
 
 namespace {
 
-constexpr double kHostFullScale = 32768.0;  // host units at full scale
 // Samples converted before libsndfile gets them: a write system call per 64 Ki samples rather
 // than per host block.
 constexpr int32_t kBatch = 65536;
@@ -21,15 +28,46 @@ constexpr double kInt16Scale = 32768.0;
 constexpr double kInt24Scale = 8388608.0;
 constexpr int32_t kInt24Shift = 8;  // libsndfile takes 24-bit samples in the top of an int
 
-bool EndsWith(const std::string& s, const std::string& tail) {
-  if (s.size() < tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); ++i) {
-    const char c = s[s.size() - tail.size() + i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != tail[i]) return false;
-  }
-  return true;
+// libsndfile's file operations on the temporary file's descriptor. A write that fails or falls
+// short keeps its error, which Complete reports: libsndfile does not check every write it
+// makes (not those of the FLAC encoder's last flush at close).
+sf_count_t VioLength(void* user) {
+  struct stat st;
+  return fstat(static_cast<AudioWriter::Sink*>(user)->fd, &st) == 0 ? st.st_size : -1;
 }
+sf_count_t VioSeek(sf_count_t offset, int whence, void* user) {
+  return lseek(static_cast<AudioWriter::Sink*>(user)->fd, offset, whence);
+}
+sf_count_t VioRead(void* data, sf_count_t count, void* user) {
+  auto* sink = static_cast<AudioWriter::Sink*>(user);
+  sf_count_t done = 0;
+  while (done < count) {
+    const ssize_t n = read(sink->fd, static_cast<char*>(data) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+sf_count_t VioWrite(const void* data, sf_count_t count, void* user) {
+  auto* sink = static_cast<AudioWriter::Sink*>(user);
+  sf_count_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(sink->fd, static_cast<const char*>(data) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A write of 0 bytes to a regular file is a full disk too.
+      if (sink->error == 0) sink->error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += n;
+  }
+  return done;
+}
+sf_count_t VioTell(void* user) {
+  return lseek(static_cast<AudioWriter::Sink*>(user)->fd, 0, SEEK_CUR);
+}
+SF_VIRTUAL_IO kFileCalls = {VioLength, VioSeek, VioRead, VioWrite, VioTell};
 
 constexpr AudioFormat kFormats[] = {AudioFormat::kWav16, AudioFormat::kWav24,
                                     AudioFormat::kWavFloat, AudioFormat::kFlac16,
@@ -152,8 +190,8 @@ int32_t QuantiseShorts(const float* in, int32_t n, double gain, double& top, int
 
 std::string ChooseFormat(const std::string& path, const std::string& formatName,
                          AudioFormat& format) {
-  const bool wavName = EndsWith(path, ".wav");
-  const bool flacName = EndsWith(path, ".flac");
+  const bool wavName = HasEnding(path, ".wav");
+  const bool flacName = HasEnding(path, ".flac");
   if (formatName.empty()) {
     if (!wavName && !flacName) return path + ": name a .wav or .flac file, or choose --format";
     format = wavName ? AudioFormat::kWav16 : AudioFormat::kFlac16;
@@ -194,6 +232,8 @@ const char* FormatName(AudioFormat f) {
   return "?";
 }
 
+const char* FormatEnding(AudioFormat f) { return IsWav(f) ? ".wav" : ".flac"; }
+
 double LargestSample(AudioFormat f) {
   switch (f) {
     case AudioFormat::kWav16:
@@ -223,7 +263,7 @@ std::string AudioWriter::Open(const std::string& path, AudioFormat format, int32
 std::string AudioWriter::Start(AudioFormat format, int32_t rate, double gainDb,
                                int64_t mostFrames) {
   format_ = format;
-  scale_ = std::pow(10.0, gainDb / 20.0) / kHostFullScale;
+  scale_ = std::pow(10.0, gainDb / 20.0) / kFullScale;
   const int64_t wavFrames = wavDataLimit / BytesPerSample(format);
   rf64 = IsWav(format) && mostFrames > wavFrames;
   wavFrameLimit_ = IsWav(format) && !rf64 ? wavFrames : 0;
@@ -232,9 +272,13 @@ std::string AudioWriter::Start(AudioFormat format, int32_t rate, double gainDb,
   info.channels = 1;
   info.format = SndfileFormat(format, rf64);
   if (!sf_format_check(&info)) return "cannot write " + path_ + ": unsupported format";
-  sf_ = sf_open_fd(file_.Descriptor(), SFM_WRITE, &info, SF_TRUE);
-  file_.Release();  // libsndfile closes it from here on, also when the open fails
+  sink_.fd = file_.Descriptor();
+  sink_.error = 0;
+  sf_ = sf_open_virtual(&kFileCalls, SFM_WRITE, &info, &sink_);
   if (sf_ == nullptr) return "cannot write " + path_ + ": " + sf_strerror(nullptr);
+  // The PEAK chunk of a float file carries the time it was written: without it the same song
+  // gives the same bytes every time. Readers take the peak from the samples.
+  sf_command(sf_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   if (format == AudioFormat::kWavFloat) {
     floats_.resize(kBatch);
   } else if (format == AudioFormat::kWav16 || format == AudioFormat::kFlac16) {
@@ -306,21 +350,28 @@ std::string AudioWriter::Flush() {
   } else {
     written = sf_write_int(sf_, ints_.data(), held_);
   }
-  const bool complete = written == held_;
+  const bool complete = written == held_ && sink_.error == 0;
   held_ = 0;
+  if (sink_.error != 0) return "cannot write " + path_ + ": " + std::strerror(sink_.error);
   if (!complete) return "cannot write " + path_ + ": " + sf_strerror(sf_);
   return "";
 }
 
-std::string AudioWriter::Finish() {
+std::string AudioWriter::Complete() {
   if (held_ > 0) {
     const std::string problem = Flush();
     if (!problem.empty()) return problem;
   }
   const int err = sf_close(sf_);
   sf_ = nullptr;
+  if (sink_.error != 0) return "cannot write " + path_ + ": " + std::strerror(sink_.error);
   if (err != 0) return "cannot write " + path_ + ": " + sf_error_number(err);
-  return file_.Commit();
+  return file_.Complete();
+}
+
+std::string AudioWriter::Finish() {
+  const std::string problem = Complete();
+  return problem.empty() ? Commit() : problem;
 }
 
 AudioWriter::~AudioWriter() {

@@ -1,6 +1,8 @@
 // The rendered samples into a WAV or FLAC file with libsndfile: host units (one voice swings
-// ±16384, ±32768 is full scale) divided by 32768, the gain applied, and peak and clipping kept.
-// A WAV file whose data could pass the 4 GiB that WAV's 32-bit sizes hold is written as RF64.
+// ±16384, kFullScale is full scale) divided by kFullScale, the gain applied, and peak and
+// clipping kept. A WAV file whose data could pass the 4 GiB that WAV's 32-bit sizes hold is
+// written as RF64. libsndfile writes through our own calls, so that every write it makes, the
+// encoder's last ones at close included, is checked; and the same samples give the same bytes.
 #pragma once
 
 #include <sndfile.h>
@@ -19,6 +21,8 @@ enum class AudioFormat { kWav16, kWav24, kWavFloat, kFlac16, kFlac24 };
 std::string ChooseFormat(const std::string& path, const std::string& formatName,
                          AudioFormat& format);
 const char* FormatName(AudioFormat format);
+// The file-name ending of a format's files: ".wav" or ".flac".
+const char* FormatEnding(AudioFormat format);
 // The largest sample an integer format holds, full scale 1.0 (0 for float, which holds any).
 double LargestSample(AudioFormat format);
 
@@ -31,6 +35,8 @@ class AudioWriter {
   // Creates the temporary file beside `path`, so that a name that cannot be written fails before
   // any rendering. Returns "" or a problem naming `path`.
   std::string Reserve(const std::string& path);
+  // The folder the temporary file is in ("" for the working one, else with a trailing slash).
+  const std::string& Folder() const { return file_.Folder(); }
   // The encoder on the reserved file. `mostFrames` bounds the frames that will be written: a
   // WAV whose data could pass `wavDataLimit` is written as RF64 (a WAV that passed it would
   // carry wrapped sizes), and a plain WAV refuses samples past it rather than wrap.
@@ -42,9 +48,19 @@ class AudioWriter {
   // large batches (it writes each batch with a system call), so a problem in the file may
   // surface only at a later Write or at Finish.
   std::string Write(const float* samples, int32_t count);
-  // Hands over what is still held, completes the file and renames it into place.
+  // Hands over what is still held and completes the file on disk, every write checked.
+  std::string Complete();
+  // Renames the completed file into place.
+  std::string Commit() { return file_.Commit(); }
+  // Complete, then Commit.
   std::string Finish();
   ~AudioWriter();
+
+  // Where libsndfile's writes go: the descriptor, and the first error a write met.
+  struct Sink {
+    int fd = -1;
+    int error = 0;
+  };
 
   int64_t frames = 0;
   double peak = 0.0;          // largest magnitude written, full scale 1.0, after the gain
@@ -58,6 +74,7 @@ class AudioWriter {
   std::string path_;
   AudioFormat format_ = AudioFormat::kWav16;
   OutputFile file_;
+  Sink sink_;
   SNDFILE* sf_ = nullptr;
   double scale_ = 1.0;
   int64_t wavFrameLimit_ = 0;  // most frames a plain WAV takes; 0 for RF64 and FLAC

@@ -3,33 +3,39 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio_writer.h"
-#include "levels.h"
+#include "batch.h"
+#include "machine/param_table.h"
 #include "machine_library.h"
 #include "output_check.h"
-#include "player/note_player.h"
+#include "output_file.h"
 #include "progress.h"
+#include "sample_store.h"
 #include "song/song.h"
 #include "song/song_render.h"
+#include "song_job.h"
 #include "stop_signal.h"
-#include "summary_text.h"
 #include "version.h"
 #include "wave_picture.h"
 
 namespace {
 
 constexpr const char* kProgram = "vornelle-render";
-constexpr int kExitProblem = 1;
 constexpr int kExitUsage = 2;
 
 constexpr double kMinGainDb = -60.0;
 constexpr double kMaxGainDb = 40.0;
+// More songs at once than this gains nothing on any machine the renderer runs on, and each holds
+// its own samples (kSampleMemoryBudget).
+constexpr int32_t kMaxJobs = 256;
 // Longer songs are refused unless --max-length allows them: a song of days would fill a disk
 // (a 13.6-hour song at the defaults is 4.3 GB), and one of years would never end.
 constexpr double kDefaultMaxLengthSeconds = 4.0 * 3600.0;
@@ -87,33 +93,38 @@ void DescribeParameters(CLI::Option* const* options, std::string libraryPath) {
   }
 }
 
-// What the song held that the machine did not play, from the song and the player.
-LeftOut WhatWasLeftOut(const Song& song, const PlayerStats& stats, uint16_t channels) {
-  LeftOut left{};
-  left.excludedNotes = song.excludedNotes;
-  left.drumsOnly = channels == kDefaultChannels;
-  left.outOfRange = stats.skipped;
-  left.pitchBends = song.pitchBends;
-  left.programChanges = song.programChanges;
-  left.aftertouch = song.aftertouch;
-  return left;
-}
+// The global parameters' option names, "--waveform" to "--release", from the machine's own
+// parameter table: its names in lower case.
+struct GlobalOptionNames {
+  std::string names[kGlobalParamCount];
+  GlobalOptionNames() {
+    for (int32_t i = 0; i < kGlobalParamCount; ++i) {
+      for (const char* c = kParamSpecs[i].name; *c != '\0'; ++c) {
+        names[i] += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+      }
+    }
+  }
+};
 
-// The wave picture and the sheet, those of the two that are asked for, with the machine's texts.
-int DrawWave(const std::string& path, const std::string& sheetPath, const MachineLibrary& library,
-             const uint8_t* start, int32_t rate) {
+// The wave picture and the sheet, those of the two that are asked for, drawn into their
+// temporary files with the machine's texts; `lines` receives what to print once they are
+// committed.
+std::string DrawWave(OutputFile& picture, OutputFile& sheet, const MachineLibrary& library,
+                     const uint8_t* start, int32_t rate, std::vector<std::string>& lines) {
   WaveSettings settings;
   std::string summary;
   std::string problem = DescribeWave(library, start, rate, settings);
-  if (problem.empty() && !path.empty()) problem = DrawWavePicture(path, settings, summary);
-  if (problem.empty() && !sheetPath.empty()) problem = DrawWaveSheet(sheetPath, settings);
-  if (!problem.empty()) return Fail(problem);
+  const bool drawPicture = !picture.FinalPath().empty();
+  const bool drawSheet = !sheet.FinalPath().empty();
+  if (problem.empty() && drawPicture) problem = DrawWavePicture(picture, settings, summary);
+  if (problem.empty() && drawSheet) problem = DrawWaveSheet(sheet, settings);
+  if (!problem.empty()) return problem;
   const std::string title = WaveTitle(settings);
-  if (!path.empty()) std::printf("%s: %s; %s\n", path.c_str(), title.c_str(), summary.c_str());
-  if (!sheetPath.empty()) {
-    std::printf("%s: every Waveform at %s\n", sheetPath.c_str(), WaveTitle(settings, 1).c_str());
+  if (drawPicture) lines.push_back(picture.FinalPath() + ": " + title + "; " + summary);
+  if (drawSheet) {
+    lines.push_back(sheet.FinalPath() + ": every Waveform at " + WaveTitle(settings, 1));
   }
-  return 0;
+  return "";
 }
 
 }  // namespace
@@ -122,16 +133,19 @@ int main(int argc, char** argv) {
   // First of all, so that a stop asked for while the song loads is not lost.
   InstallStopHandlers();
   CLI::App app{
-      "Plays a standard MIDI file through the kx vornelle machine into a WAV or FLAC "
-      "file, and draws the wave its settings make.",
+      "Plays standard MIDI files through the kx vornelle machine into WAV or FLAC "
+      "files, and draws the wave its settings make.",
       kProgram};
-  std::string input;
+  std::vector<std::string> songs;
   std::string output;
+  std::string outputDir;
   std::string formatName;
   std::string wavePath;
   std::string sheetPath;
   std::string libraryPath;
   std::string channelList;
+  const unsigned cores = std::thread::hardware_concurrency();
+  int32_t jobs = cores > 0 ? static_cast<int32_t>(cores) : 1;
   int32_t rate = 44100;
   double bpm = 125.0;
   int32_t tpb = 4;
@@ -139,15 +153,21 @@ int main(int argc, char** argv) {
   double tailSeconds = 10.0;
   double maxLength = kDefaultMaxLengthSeconds;
   int64_t wavDataLimit = kWavDataLimit;
+  int64_t memoryBudget = kSampleMemoryBudget;
   bool verbose = false;
-  static const char* const kGlobalNames[kGlobalParamCount] = {"waveform", "strength", "lowpass",
-                                                              "shape",    "decay",    "release"};
+  static const GlobalOptionNames kGlobalNames;
   int32_t globals[kGlobalParamCount];
   bool globalGiven[kGlobalParamCount] = {};
   CLI::Option* globalOptions[kGlobalParamCount];
 
-  app.add_option("song", input, "Standard MIDI file (format 0 or 1) to play");
-  app.add_option("-o,--output", output, "Audio file to write: .wav or .flac");
+  app.add_option("songs", songs,
+                 "Standard MIDI files (format 0 or 1, also in a RIFF .rmi wrapper) to play, or "
+                 "folders of them with --output-dir");
+  app.add_option("-o,--output", output, "Audio file to write for one song: .wav or .flac");
+  app.add_option("--output-dir", outputDir,
+                 "Folder to write each song into, as <name>.wav or <name>.flac by the format");
+  app.add_option("-j,--jobs", jobs,
+                 "Songs rendered at once with --output-dir (default: the cores)");
   app.add_option("--format", formatName,
                  "wav16, wav24, wavfloat, flac16 or flac24 (default: 16-bit, by the file name)");
   app.add_option("--rate", rate, "Sample rate in Hz, 8000 to 192000")->capture_default_str();
@@ -167,7 +187,7 @@ int main(int argc, char** argv) {
   app.add_option("--channels", channelList,
                  "MIDI channels to play, e.g. 1-9,11-16 (default: all but 10, the drums)");
   for (int32_t i = 0; i < kGlobalParamCount; ++i) {
-    globalOptions[i] = app.add_option(std::string("--") + kGlobalNames[i], globals[i],
+    globalOptions[i] = app.add_option("--" + kGlobalNames.names[i], globals[i],
                                       "Starting value (range and default from the machine)");
   }
   app.add_option("--wave", wavePath,
@@ -178,13 +198,16 @@ int main(int argc, char** argv) {
       "Draw the played period of every Waveform at Strength, Lowpass and Shape: .png or .svg");
   app.add_option("--library", libraryPath,
                  std::string("Machine library (") + kDefaultLibraryText + ")");
-  app.add_flag("-v,--verbose", verbose, "List every track write on standard output");
-  // For tests, which cannot write 4 GiB to see a long WAV become RF64; not shown in --help.
+  app.add_flag("-v,--verbose", verbose, "List every track write on standard output (one song)");
+  // For tests, which cannot write 4 GiB to see a long WAV become RF64, nor wait for a song long
+  // enough to pass the memory budget; not shown in --help.
   app.add_option("--wav-data-limit", wavDataLimit)->group("");
+  app.add_option("--memory-budget", memoryBudget)->group("");
   app.set_version_flag("--version", std::string(kProgram) + " " + VORNELLE_VERSION);
   app.footer(
-      "Levels: without --gain the song is rendered twice, once to find its peak and once "
-      "to write it with the gain that puts that peak at -1 dBFS.");
+      "Levels: without --gain the song is rendered once and kept (in memory up to 32 MiB per "
+      "song, past that in a scratch file beside the output), then written with the gain that "
+      "puts its peak at -1 dBFS.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -197,13 +220,28 @@ int main(int argc, char** argv) {
   }
   for (int32_t i = 0; i < kGlobalParamCount; ++i) globalGiven[i] = globalOptions[i]->count() > 0;
   const bool normalise = gainOption->count() == 0;
+  const bool batch = !outputDir.empty();
 
-  if (input.empty() && wavePath.empty() && sheetPath.empty()) {
+  if (songs.empty() && wavePath.empty() && sheetPath.empty()) {
     return Fail("nothing to do: name a MIDI file, --wave FILE or --wave-sheet FILE", kExitUsage);
   }
-  if (!input.empty() && output.empty())
+  if (batch && !output.empty()) {
+    return Fail("-o and --output-dir: name one file or one folder to write", kExitUsage);
+  }
+  if (!batch && songs.size() > 1) {
+    return Fail("several songs: name the folder to write them into with --output-dir", kExitUsage);
+  }
+  if (!songs.empty() && !batch && output.empty())
     return Fail("name the audio file to write with -o FILE", kExitUsage);
-  if (input.empty() && !output.empty()) return Fail("-o needs a MIDI file to play", kExitUsage);
+  if (songs.empty() && !output.empty()) return Fail("-o needs a MIDI file to play", kExitUsage);
+  if (songs.empty() && batch) return Fail("--output-dir needs MIDI files to play", kExitUsage);
+  if (batch && verbose) {
+    return Fail("-v lists the writes of one song: render it with -o", kExitUsage);
+  }
+  if (jobs < 1 || jobs > kMaxJobs) {
+    return Fail("--jobs " + std::to_string(jobs) + " is outside 1.." + std::to_string(kMaxJobs),
+                kExitUsage);
+  }
   if (rate < kMinSongRate || rate > kMaxSongRate) {
     return Fail("--rate " + std::to_string(rate) + " is outside 8000..192000", kExitUsage);
   }
@@ -226,24 +264,30 @@ int main(int argc, char** argv) {
                     std::to_string(kWavDataLimit),
                 kExitUsage);
   }
+  if (memoryBudget < 1) return Fail("--memory-budget: give a number of bytes above 0", kExitUsage);
   uint16_t channels = kDefaultChannels;
   if (!channelList.empty() && !ParseChannels(channelList, channels)) {
     return Fail("--channels \"" + channelList + "\": give channels 1 to 16, e.g. 1-9,11-16",
                 kExitUsage);
   }
   AudioFormat format = AudioFormat::kWav16;
-  if (!output.empty()) {
+  // A batch's file names are made from the format, which only --format chooses there.
+  if (!output.empty() || (batch && !formatName.empty())) {
     const std::string problem = ChooseFormat(output, formatName, format);
     if (!problem.empty()) return Fail(problem, kExitUsage);
   }
-  // Every file this run writes, checked against the song and against each other.
+  // Every file this run writes, checked against the song and against each other; a batch's
+  // against all its songs and outputs.
+  const std::string input = songs.empty() || batch ? "" : songs.front();
   std::vector<OutputPath> outputs;
   if (!output.empty()) outputs.push_back({"-o", output, nullptr, nullptr});
   if (!wavePath.empty()) outputs.push_back({"--wave", wavePath, IsPictureName, ".png or .svg"});
   if (!sheetPath.empty())
     outputs.push_back({"--wave-sheet", sheetPath, IsPictureName, ".png or .svg"});
+  std::vector<BatchSong> plan;
   {
-    const std::string problem = CheckOutputs(input, outputs);
+    std::string problem = CheckOutputs(input, outputs);
+    if (problem.empty() && batch) problem = PlanBatch(songs, outputDir, format, outputs, plan);
     if (!problem.empty()) return Fail(problem, kExitUsage);
   }
 
@@ -257,149 +301,81 @@ int main(int argc, char** argv) {
     const ParameterSpec& p = *params[i];
     if (!globalGiven[i]) globals[i] = p.defaultValue;
     if (globals[i] < p.minValue || globals[i] > p.maxValue) {
-      return Fail(std::string("--") + kGlobalNames[i] + " " + std::to_string(globals[i]) +
-                      " is outside " + std::to_string(p.minValue) + ".." +
-                      std::to_string(p.maxValue),
+      return Fail("--" + kGlobalNames.names[i] + " " + std::to_string(globals[i]) + " is outside " +
+                      std::to_string(p.minValue) + ".." + std::to_string(p.maxValue),
                   kExitUsage);
     }
     start[i] = static_cast<uint8_t>(globals[i]);
   }
 
-  if (!input.empty()) {
-    const std::string stopped = output + ": interrupted; nothing written";
-    SongLoad load = LoadSong(input, channels, &gStopSignal);
-    if (gStopSignal != 0) return Fail(stopped, StopExitStatus());
-    // A song whose notes all lie on channels left out (by default, the drums) names them as
-    // the summary's left-out line would, with the option that plays them.
-    if (!load.problem.empty() && load.song.notes == 0 && load.song.excludedNotes > 0) {
-      return Fail(input + ": empty song: no notes on the channels chosen; " +
-                  LeftOutLine(WhatWasLeftOut(load.song, PlayerStats{}, channels)));
-    }
-    if (!load.problem.empty()) return Fail(input + ": " + load.problem);
-    const Song& song = load.song;
-    if (song.lengthSeconds > maxLength) {
-      return Fail(input + ": the song lasts " + DurationText(song.lengthSeconds) +
-                  ", longer than --max-length " + Number(maxLength) + " s (" +
-                  DurationText(maxLength) + ")");
-    }
-
-    RenderSettings settings{};
-    settings.rate = rate;
-    settings.samplesPerTick = SamplesPerTick(rate, bpm, tpb);
-    settings.tailSeconds = tailSeconds;
-    for (int32_t i = 0; i < kGlobalParamCount; ++i) settings.globals[i] = start[i];
-    settings.trackBlocks = library.Info()->maxTracks;
-
-    PlayerStats planned{};
-    int32_t tracks = TracksNeeded(song, settings, params, planned, &gStopSignal);
-    // The pre-pass gives 0 tracks only when it was stopped.
-    if (gStopSignal != 0 || tracks == 0) return Fail(stopped, StopExitStatus());
-    if (tracks > library.Info()->maxTracks) tracks = library.Info()->maxTracks;
-    if (planned.played == 0) {
-      return Fail(input + ": empty song: " +
-                  (planned.skipped == 1 ? std::string("its only note lies")
-                                        : "all " + Count(planned.skipped) + " notes lie") +
-                  " outside the machine's range C-0..B-9; nothing written");
-    }
-
-    AudioWriter writer;
-    writer.wavDataLimit = wavDataLimit;
-    problem = writer.Reserve(output);
+  // Nothing is renamed into place until every output is complete: a run that fails or is
+  // stopped writes nothing. The pictures are quick, and drawn first.
+  OutputFile picture;
+  OutputFile sheet;
+  std::vector<std::string> pictureLines;
+  for (auto [file, path] : {std::pair{&picture, &wavePath}, std::pair{&sheet, &sheetPath}}) {
+    if (path->empty()) continue;
+    problem = file->Create(*path);
     if (!problem.empty()) return Fail(problem);
-    // The picture is quick: drawn once both files are known to be writable, before the render.
-    if ((!wavePath.empty() || !sheetPath.empty()) &&
-        DrawWave(wavePath, sheetPath, library, start, rate) != 0) {
-      return kExitProblem;
-    }
-
-    ProgressMeter progress;
-    progress.Init(stderr, isatty(STDERR_FILENO) == 1);
-    const auto began = std::chrono::steady_clock::now();
-    // One pass through a fresh machine: the engine renders the same samples every time.
-    auto pass = [&](const FrameSink& sink) {
-      RenderOutcome outcome;
-      MachineBase* machine = library.Create();
-      if (machine == nullptr) {
-        outcome.problem = libraryPath + ": the machine could not be created (out of memory)";
-        return outcome;
-      }
-      outcome = RenderSong(song, settings, params, tracks, machine, sink, &gStopSignal);
-      machine->Destroy(kDestroyFree);
-      progress.Clear();
-      return outcome;
-    };
-    // A song whose notes all fall silent (say, ended in the instant they start) writes no file.
-    auto silent = [&](int64_t played) {
-      return Fail(input + ": silent: " +
-                  (played == 1 ? std::string("its only note makes")
-                               : "its " + Count(played) + " notes make") +
-                  " no sound; nothing written");
-    };
-    auto failed = [&](const RenderOutcome& outcome) {
-      return gStopSignal != 0 ? Fail(stopped, StopExitStatus()) : Fail(outcome.problem);
-    };
-
-    // Most frames the render can make: the song, then at most the tail.
-    int64_t mostFrames = std::llround(song.lengthSeconds * rate) +
-                         std::llround(tailSeconds * rate) + kHostBlockFrames;
-    if (normalise) {
-      double hostPeak = 0.0;
-      progress.Phase("measuring the level", song.lengthSeconds, rate);
-      const RenderOutcome measured = pass([&](const float* s, int32_t n) {
-        for (int32_t i = 0; i < n; ++i) hostPeak = std::fmax(hostPeak, std::fabs(s[i]));
-        progress.Advance(n);
-        return std::string();
-      });
-      if (!measured.problem.empty() || gStopSignal != 0) return failed(measured);
-      if (!(hostPeak > 0.0)) return silent(measured.stats.played);
-      gainDb = NormalisingGainDb(hostPeak);
-      mostFrames = measured.frames;
-    }
-    problem = writer.Start(format, rate, gainDb, mostFrames);
-    if (!problem.empty()) return Fail(problem);
-    settings.writeLog = verbose ? stdout : nullptr;
-    progress.Phase("writing " + output, song.lengthSeconds, rate);
-    const RenderOutcome outcome = pass([&](const float* s, int32_t n) {
-      progress.Advance(n);
-      return writer.Write(s, n);
-    });
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    if (!outcome.problem.empty() || gStopSignal != 0) return failed(outcome);
-    if (!(writer.peak > 0.0)) return silent(outcome.stats.played);
-    problem = writer.Finish();
-    if (!problem.empty()) return Fail(problem);
-
-    const double seconds = static_cast<double>(outcome.frames) / rate;
-    std::string level = "gain " + GainText(gainDb) + (normalise ? " (peak normalised)" : "") +
-                        ", peak " + DecibelsText(writer.peak);
-    if (format == AudioFormat::kWavFloat) {
-      if (writer.overFullScale > 0) {
-        level += " (" + Counted(writer.overFullScale, "sample", "samples") +
-                 " above full scale, kept in float)";
-      }
-    } else if (writer.clipped > 0) {
-      level += ", " + Counted(writer.clipped, "sample", "samples") + " clipped; --gain " +
-               Number(GainAvoidingClipDb(gainDb, writer.peak, LargestSample(format))) +
-               " avoids it";
-    } else {
-      level += ", 0 clipped";
-    }
-    // A length of minutes or more also in the units a reader takes in at a glance.
-    const std::string length = seconds < 60.0 ? "" : " (" + DurationText(seconds) + ")";
-    std::printf(
-        "%s: %.2f s%s, %d Hz %s%s, %s; notes: %s played, %s skipped, %s stolen; %s; "
-        "%.0fx real time\n",
-        output.c_str(), seconds, length.c_str(), rate, FormatName(format),
-        writer.rf64 ? " (RF64)" : "",
-        Counted(tracks, "machine track (voice)", "machine tracks (voices)").c_str(),
-        Count(outcome.stats.played).c_str(), Count(outcome.stats.skipped).c_str(),
-        Count(outcome.stats.stolen).c_str(), level.c_str(),
-        elapsed > 0.0 ? seconds / elapsed : 0.0);
-    const std::string leftOut = LeftOutLine(WhatWasLeftOut(song, outcome.stats, channels));
-    if (!leftOut.empty()) std::printf("%s\n", leftOut.c_str());
   }
+  if (!wavePath.empty() || !sheetPath.empty()) {
+    problem = DrawWave(picture, sheet, library, start, rate, pictureLines);
+    if (!problem.empty()) return Fail(problem);
+  }
+  auto commitPictures = [&]() -> int {
+    if (gStopSignal != 0) {
+      const std::string& named = wavePath.empty() ? sheetPath : wavePath;
+      return Fail(named + ": interrupted; nothing written", StopExitStatus());
+    }
+    for (OutputFile* file : {&picture, &sheet}) {
+      if (file->FinalPath().empty()) continue;
+      problem = file->Commit();
+      if (!problem.empty()) return Fail(problem);
+    }
+    for (const std::string& line : pictureLines) std::printf("%s\n", line.c_str());
+    return 0;
+  };
 
-  if (input.empty()) return DrawWave(wavePath, sheetPath, library, start, rate);
+  JobSettings settings{};
+  settings.render.rate = rate;
+  settings.render.samplesPerTick = SamplesPerTick(rate, bpm, tpb);
+  settings.render.tailSeconds = tailSeconds;
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) settings.render.globals[i] = start[i];
+  settings.render.writeLog = verbose ? stdout : nullptr;
+  settings.channels = channels;
+  settings.maxLengthSeconds = maxLength;
+  settings.normalise = normalise;
+  settings.gainDb = gainDb;
+  settings.format = format;
+  settings.wavDataLimit = wavDataLimit;
+  settings.memoryBudget = memoryBudget;
+
+  if (batch) {
+    const int status = RunBatch(library, libraryPath, plan, settings, jobs, stdout, stderr,
+                                isatty(STDERR_FILENO) == 1);
+    if (status == StopExitStatus() && gStopSignal != 0) return status;
+    const int pictures = commitPictures();
+    return status != 0 ? status : pictures;
+  }
+  if (input.empty()) return commitPictures();
+
+  ProgressMeter progress;
+  progress.Init(stderr, isatty(STDERR_FILENO) == 1);
+  const JobProgress shown{[&](const std::string& phase, double length) {
+                            progress.Clear();
+                            progress.Phase(phase, length, rate);
+                          },
+                          [&](int32_t frames) { progress.Advance(frames); }};
+  AudioWriter writer;
+  const JobResult result =
+      RenderJob(library, libraryPath, input, output, settings, writer, shown, &gStopSignal);
+  progress.Clear();
+  if (result.status != 0) return Fail(result.problem, result.status);
+  if (gStopSignal != 0) return Fail(output + ": interrupted; nothing written", StopExitStatus());
+  problem = writer.Commit();
+  if (!problem.empty()) return Fail(problem);
+  const int pictures = commitPictures();
+  if (pictures != 0) return pictures;
+  for (const std::string& line : result.lines) std::printf("%s\n", line.c_str());
   return 0;
 }

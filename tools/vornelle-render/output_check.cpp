@@ -4,22 +4,25 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "output_file.h"
 
+std::string FileIdentity(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    return "inode " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  }
+  std::error_code ec;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return "";
+  return "path " + canonical.string();
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa;
-  struct stat sb;
-  const bool aExists = stat(a.c_str(), &sa) == 0;
-  const bool bExists = stat(b.c_str(), &sb) == 0;
-  if (aExists && bExists) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  if (aExists != bExists) return false;
-  std::error_code ea;
-  std::error_code eb;
-  const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea);
-  const std::filesystem::path cb = std::filesystem::weakly_canonical(b, eb);
-  return !ea && !eb && ca == cb;
+  const std::string ka = FileIdentity(a);
+  return !ka.empty() && ka == FileIdentity(b);
 }
 
 std::string CheckOutputs(const std::string& input, const std::vector<OutputPath>& outputs) {

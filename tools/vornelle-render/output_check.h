@@ -18,6 +18,10 @@ struct OutputPath {
 // "" or a one-line problem naming the path as the user gave it. `input` may be empty (no song).
 std::string CheckOutputs(const std::string& input, const std::vector<OutputPath>& outputs);
 
+// What a name reaches, as a key: the device and inode of a file that exists, else the path once
+// symlinks and "." and ".." are resolved; "" when neither can be had. Two names reach the same
+// file when their keys are equal and not "", so a run of many files compares them in a map.
+std::string FileIdentity(const std::string& path);
 // Whether two names reach the same file: the same inode where both exist, else the same path
 // once symlinks and "." and ".." are resolved.
 bool SameFile(const std::string& a, const std::string& b);

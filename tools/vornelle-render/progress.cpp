@@ -37,6 +37,15 @@ std::string ProgressLine(const std::string& phase, double seconds, double length
          percent;
 }
 
+std::string BatchProgressLine(int32_t done, int32_t total, double secondsLeft) {
+  std::string line = std::to_string(done) + " of " + std::to_string(total) +
+                     (total == 1 ? " song done" : " songs done");
+  if (secondsLeft >= 0.0) {
+    line += ", " + Clock(secondsLeft, secondsLeft >= kSecondsPerHour) + " left";
+  }
+  return line;
+}
+
 void ProgressMeter::Init(FILE* to, bool enabled) {
   to_ = to;
   enabled_ = enabled;

@@ -12,6 +12,10 @@
 // them; the share stops at 100% while the tail plays past the song's end.
 std::string ProgressLine(const std::string& phase, double seconds, double lengthSeconds);
 
+// "3 of 12 songs done, 1:05 left" for a batch; without the time while `secondsLeft` is below 0
+// (no song has finished to judge it by).
+std::string BatchProgressLine(int32_t done, int32_t total, double secondsLeft);
+
 class ProgressMeter {
  public:
   // `enabled`: whether `to` is a terminal. The two seconds count from here, across phases.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -11,6 +12,7 @@ constexpr int64_t kMinutesPerHour = 60;
 constexpr int64_t kHoursPerDay = 24;
 constexpr int64_t kDaysPerYear = 365;
 constexpr double kTenthsBelowAMinute = 59.95;  // the last length "%.1f s" shows below "60.0"
+constexpr int kMostDecimals = 6;  // microseconds: past them two lengths are the same to a listener
 
 std::string Printed(const char* format, double v) {
   char s[48];
@@ -88,4 +90,22 @@ std::string LeftOutLine(const LeftOut& left) {
   add(left.programChanges, Counted(left.programChanges, "program change", "program changes"));
   add(left.aftertouch, Counted(left.aftertouch, "aftertouch message", "aftertouch messages"));
   return items.empty() ? "" : "left out: " + items;
+}
+
+std::string ReadingNoteLine(int32_t tracksWithoutEnd) {
+  if (tracksWithoutEnd == 0) return "";
+  return "note: " +
+         (tracksWithoutEnd == 1 ? std::string("1 track ends")
+                                : Count(tracksWithoutEnd) + " tracks end") +
+         " without an end-of-track event (read to " + (tracksWithoutEnd == 1 ? "its" : "their") +
+         " last event)";
+}
+
+std::string LengthAbove(double seconds, double limit) {
+  char s[64];
+  for (int decimals = 1;; ++decimals) {
+    std::snprintf(s, sizeof(s), "%.*f s", decimals, seconds);
+    if (decimals == kMostDecimals || std::strtod(s, nullptr) > limit) break;
+  }
+  return std::string(s) + (seconds < kTenthsBelowAMinute ? "" : " (" + DurationText(seconds) + ")");
 }

@@ -31,3 +31,12 @@ struct LeftOut {
 // "left out: 1,042 drum notes on channel 10 (--channels 1-16 plays them), 2,260 pitch bends",
 // or "" when nothing was left out.
 std::string LeftOutLine(const LeftOut& left);
+
+// "note: 2 tracks end without an end-of-track event (read to their last event)", or "" when
+// every track had one.
+std::string ReadingNoteLine(int32_t tracksWithoutEnd);
+
+// A length in seconds, `seconds` above `limit`, with as many decimals as it takes to show it
+// above (at least one, at most six), and from a minute on also in DurationText's units:
+// "14400.5 s (4 h 0 min)" for a limit of 14400.
+std::string LengthAbove(double seconds, double limit);

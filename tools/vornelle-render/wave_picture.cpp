@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "file_name.h"
 #include "host/machine_base.h"
 #include "machine_library.h"
 #include "output_file.h"
@@ -39,11 +40,6 @@ constexpr const char* kSeparator = " \u00b7 ";  // a middle dot between the titl
 struct Box {
   double x, y, w, h;
 };
-
-bool EndsWith(const std::string& s, const char* tail) {
-  const std::string t(tail);
-  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
 
 void Text(cairo_t* cr, double x, double y, double size, const std::string& s, bool right = false) {
   cairo_set_font_size(cr, size);
@@ -283,14 +279,12 @@ void DrawSheet(cairo_t* cr, const WaveSettings& settings, PlayedPeriod& p) {
   }
 }
 
-// Creates the surface the name's extension asks for, draws into it and writes it through a
-// temporary file. Returns "" or a problem.
+// Creates the surface the name's extension asks for, draws into it and writes it into the
+// reserved temporary file, complete on disk. Returns "" or a problem.
 template <typename Draw>
-std::string WritePicture(const std::string& path, double width, double height, Draw draw) {
-  OutputFile file;
-  const std::string problem = file.Create(path);
-  if (!problem.empty()) return problem;
-  const bool svg = EndsWith(path, ".svg");
+std::string WritePicture(OutputFile& file, double width, double height, Draw draw) {
+  const std::string& path = file.FinalPath();
+  const bool svg = HasEnding(path, ".svg");
   cairo_surface_t* surface =
       svg ? cairo_svg_surface_create(file.TempPath().c_str(), width, height)
           : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width),
@@ -311,7 +305,7 @@ std::string WritePicture(const std::string& path, double width, double height, D
   if (status != CAIRO_STATUS_SUCCESS) {
     return "cannot write " + path + ": " + cairo_status_to_string(status);
   }
-  return file.Commit();
+  return file.Complete();
 }
 
 // The machine's text for a value, or the value itself where the machine has none (as its host
@@ -355,11 +349,10 @@ std::string WaveTitle(const WaveSettings& settings, int32_t from) {
 }
 
 bool IsPictureName(const std::string& path) {
-  return EndsWith(path, ".png") || EndsWith(path, ".svg");
+  return HasEnding(path, ".png") || HasEnding(path, ".svg");
 }
 
-std::string DrawWavePicture(const std::string& path, const WaveSettings& settings,
-                            std::string& summary) {
+std::string DrawWavePicture(OutputFile& file, const WaveSettings& settings, std::string& summary) {
   const auto p = std::make_unique<PlayedPeriod>();
   ComputePlayedPeriod(settings.values[0], settings.values[1], settings.values[2],
                       settings.values[3], *p);
@@ -374,11 +367,11 @@ std::string DrawWavePicture(const std::string& path, const WaveSettings& setting
         p->strongest, 100.0 * EnergyAbove(*p, tableLast), tableLast);
   }
   summary = line;
-  return WritePicture(path, kWidth, kHeight,
+  return WritePicture(file, kWidth, kHeight,
                       [&](cairo_t* cr) { DrawWave(cr, settings, *p, summary); });
 }
 
-std::string DrawWaveSheet(const std::string& path, const WaveSettings& settings) {
+std::string DrawWaveSheet(OutputFile& file, const WaveSettings& settings) {
   const int32_t count = static_cast<int32_t>(settings.waveformTexts.size());
   const int32_t rows = (count + kSheetColumns - 1) / kSheetColumns;
   const double width =
@@ -386,5 +379,5 @@ std::string DrawWaveSheet(const std::string& path, const WaveSettings& settings)
   const double height =
       kSheetTitleHeight + rows * kCellHeight + (rows - 1) * kCellGap + kSheetMargin;
   const auto p = std::make_unique<PlayedPeriod>();
-  return WritePicture(path, width, height, [&](cairo_t* cr) { DrawSheet(cr, settings, *p); });
+  return WritePicture(file, width, height, [&](cairo_t* cr) { DrawSheet(cr, settings, *p); });
 }

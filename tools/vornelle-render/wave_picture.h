@@ -7,6 +7,7 @@
 #include <vector>
 
 class MachineLibrary;
+class OutputFile;
 
 constexpr int32_t kWaveParams = 4;  // Waveform, Strength, Lowpass, Shape: the first four globals
 
@@ -30,11 +31,11 @@ std::string WaveTitle(const WaveSettings& settings, int32_t from = 0);
 // PNG or SVG by the name's extension; true when the name has one of them.
 bool IsPictureName(const std::string& path);
 
-// Draws the table, the played period and its harmonics into `path` (through a temporary file),
-// and says in `summary` where the harmonics' energy lies. Returns "" or a problem.
-std::string DrawWavePicture(const std::string& path, const WaveSettings& settings,
-                            std::string& summary);
+// Draws the table, the played period and its harmonics into `file`'s temporary file (PNG or SVG
+// by its final name), and says in `summary` where the harmonics' energy lies. The caller
+// commits the file. Returns "" or a problem.
+std::string DrawWavePicture(OutputFile& file, const WaveSettings& settings, std::string& summary);
 
 // Draws the played period of every Waveform at the settings' Strength, Lowpass and Shape, each
-// labelled, the chosen Waveform framed. Returns "" or a problem.
-std::string DrawWaveSheet(const std::string& path, const WaveSettings& settings);
+// labelled, the chosen Waveform framed, into `file` as DrawWavePicture does.
+std::string DrawWaveSheet(OutputFile& file, const WaveSettings& settings);

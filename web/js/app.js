@@ -360,8 +360,17 @@ async function main() {
       .filter(Boolean)
       .join(', ');
     const voices = `${played} notes on ${tracks} voice${tracks === 1 ? '' : 's'}${more ? ` (${more})` : ''}`;
-    const channels = s.drums ? 'every channel' : 'channel 10 (drums) left out';
-    return `${s.name}: ${seconds}, ${voices}; ${channels}; rendered at ${s.rate} Hz, peak at −1 dB`;
+    const counted = (n, one, many) => (n > 0 ? `${n} ${n === 1 ? one : many}` : '');
+    const { notes, pitchBends, programChanges, aftertouch } = s.counts.leftOut;
+    const leftOut = [
+      s.drums ? '' : counted(notes, 'drum note on channel 10', 'drum notes on channel 10'),
+      counted(pitchBends, 'pitch bend', 'pitch bends'),
+      counted(programChanges, 'program change', 'program changes'),
+      counted(aftertouch, 'aftertouch message', 'aftertouch messages'),
+    ].filter(Boolean);
+    const channels = s.drums ? '; every channel played' : '';
+    const left = leftOut.length > 0 ? `; left out: ${leftOut.join(', ')}` : '';
+    return `${s.name}: ${seconds}, ${voices}${channels}${left}; rendered at ${s.rate} Hz, peak at −1 dB`;
   };
   let song = null;
   let playing = null;

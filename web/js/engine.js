@@ -23,6 +23,9 @@ function whole(what, value) {
   return value;
 }
 
+// What vornelle_song_left_out counts, numbered as the C interface's header numbers them.
+const kLeftOut = { notes: 0, pitchBends: 1, programChanges: 2, aftertouch: 3 };
+
 // A C string in the module's memory; the machine's texts are plain ASCII.
 function readText(memory, pointer) {
   if (pointer === 0) return null;
@@ -263,6 +266,12 @@ export class Engine {
         played: e.vornelle_song_played(song),
         skipped: e.vornelle_song_skipped(song),
         stolen: e.vornelle_song_stolen(song),
+        leftOut: {
+          notes: e.vornelle_song_left_out(song, kLeftOut.notes),
+          pitchBends: e.vornelle_song_left_out(song, kLeftOut.pitchBends),
+          programChanges: e.vornelle_song_left_out(song, kLeftOut.programChanges),
+          aftertouch: e.vornelle_song_left_out(song, kLeftOut.aftertouch),
+        },
       };
     } finally {
       this.state.songFrames = null;

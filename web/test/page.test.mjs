@@ -436,14 +436,16 @@ test('twenty held keys stay below full scale, the limiter holding them', { skip 
 test('the demo song plays as its download holds it, below full scale, and the song line says what it left out', { skip }, async (t) => {
   const { page, problems } = sessions.desktop;
   // The notes vornelle-render's summary counts for the demo at these options.
-  const played = (args) => {
+  const summary = (args) => {
     const run = spawnSync(renderer, [demo, '-o', path.join(dir, 'summary.wav'), ...args], { encoding: 'utf8' });
-    return Number(/(\d+) played/.exec(run.stdout + run.stderr)[1]);
+    return run.stdout + run.stderr;
   };
+  const played = (args) => Number(/(\d+) played/.exec(summary(args))[1]);
+  const drumNotes = Number(/left out: (\d+) drum notes on channel 10/.exec(summary([]))[1]);
   const rows = [
     // [drum channel played, renderer's channels, what the song line says]
-    [false, [], /channel 10 \(drums\) left out/],
-    [true, ['--channels', '1-16'], /every channel/],
+    [false, [], new RegExp(`; left out: ${drumNotes} drum notes on channel 10; rendered`)],
+    [true, ['--channels', '1-16'], /every channel played; rendered/],
   ];
   for (const [drums, args, says] of rows) {
     await t.test(drums ? 'with the drums' : 'without the drums', async () => {
