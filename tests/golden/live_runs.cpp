@@ -1,37 +1,14 @@
 // The live scenarios played through the product's C interface, one stored record each.
 #include "live_runs.h"
 
-#include "c_api/vornelle.h"
+#include "support/live_scenario_play.h"
 
 bool PlayLiveScenario(const LiveScenario& scenario, GoldenRecord& record) {
   GoldenBegin(&record, scenario.name.c_str());
-  VornelleSynth* synth = vornelle_create(scenario.sampleRate);
-  if (synth == nullptr) return false;
-  for (const LiveCommand& c : scenario.commands) {
-    switch (c.kind) {
-      case LiveCommand::kParam:
-        vornelle_set_param(synth, c.a, c.b);
-        break;
-      case LiveCommand::kOn:
-        vornelle_note_on(synth, c.a, c.b);
-        break;
-      case LiveCommand::kOff:
-        vornelle_note_off(synth, c.a);
-        break;
-      case LiveCommand::kController:
-        vornelle_controller(synth, c.a, c.b);
-        break;
-      case LiveCommand::kStop:
-        vornelle_stop_all(synth);
-        break;
-      case LiveCommand::kRender:
-        for (int32_t i = 0; i < c.b; ++i) {
-          vornelle_render(synth, c.a);
-          GoldenAdd(&record, vornelle_output(synth), c.a);
-        }
-        break;
-    }
-  }
-  vornelle_destroy(synth);
-  return true;
+  return PlayScenario(
+      scenario,
+      [](void* user, const float* samples, int32_t count) {
+        GoldenAdd(static_cast<GoldenRecord*>(user), samples, count);
+      },
+      &record);
 }

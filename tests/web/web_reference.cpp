@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "c_api/vornelle.h"
-#include "support/live_scenarios.h"
+#include "support/live_scenario_play.h"
 
 namespace {
 
@@ -53,12 +53,6 @@ int Usage() {
   return 2;
 }
 
-void Finish(const std::string& name, VornelleSynth* synth, const Hash& hash) {
-  if (synth == nullptr) return;
-  std::printf("%s %08x %lld\n", name.c_str(), hash.value, static_cast<long long>(hash.frames));
-  vornelle_destroy(synth);
-}
-
 int RunScenarios(const char* path) {
   std::vector<LiveScenario> scenarios;
   std::string error;
@@ -67,35 +61,15 @@ int RunScenarios(const char* path) {
     return 1;
   }
   for (const LiveScenario& s : scenarios) {
-    VornelleSynth* synth = vornelle_create(s.sampleRate);
-    if (synth == nullptr) return 1;
     Hash hash;
-    for (const LiveCommand& c : s.commands) {
-      switch (c.kind) {
-        case LiveCommand::kParam:
-          vornelle_set_param(synth, c.a, c.b);
-          break;
-        case LiveCommand::kOn:
-          vornelle_note_on(synth, c.a, c.b);
-          break;
-        case LiveCommand::kOff:
-          vornelle_note_off(synth, c.a);
-          break;
-        case LiveCommand::kController:
-          vornelle_controller(synth, c.a, c.b);
-          break;
-        case LiveCommand::kStop:
-          vornelle_stop_all(synth);
-          break;
-        case LiveCommand::kRender:
-          for (int32_t i = 0; i < c.b; ++i) {
-            vornelle_render(synth, c.a);
-            hash.Add(vornelle_output(synth), c.a);
-          }
-          break;
-      }
-    }
-    Finish(s.name, synth, hash);
+    const bool played = PlayScenario(
+        s,
+        [](void* user, const float* samples, int32_t count) {
+          static_cast<Hash*>(user)->Add(samples, count);
+        },
+        &hash);
+    if (!played) return 1;
+    std::printf("%s %08x %lld\n", s.name.c_str(), hash.value, static_cast<long long>(hash.frames));
   }
   return 0;
 }
