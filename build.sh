@@ -64,6 +64,7 @@ phase_title() {
     "test dist") echo "release files in dist/, and their checks" ;;
     "test format") echo "source formatting (clang-format --dry-run -Werror)" ;;
     "test fuzz") echo "fuzzing ${#corpora[@]} targets for ${FUZZ_SECONDS:-60} s each" ;;
+    "test debug") echo "building and running every test in the debug build (build/debug)" ;;
     "test sanitizers") echo "building and running every test under ASan and UBSan (build/asan)" ;;
     "test wine") echo "the Windows DLLs under Wine" ;;
     "test web") echo "the web page: its module under node, the page in headless Chromium" ;;
@@ -89,9 +90,10 @@ case "$command" in
     for step in scripts/test.d/*.sh; do
       [ -e "$step" ] || continue
       name=$(basename "$step" .sh)
-      # The sanitizer tests' ctest keeps its skip reasons where the release tests' does.
+      # The sanitizer and debug tests' ctest keeps its skip reasons where the release tests' does.
       junit=()
       [ "$name" = sanitizers ] && junit=(--junit "$PWD/build/asan/junit.xml")
+      [ "$name" = debug ] && junit=(--junit "$PWD/build/debug/junit.xml")
       run_phase "$(phase_title test "$name")" "${junit[@]}" -- bash "$step" build/release
     done
     echo "all tests passed"
