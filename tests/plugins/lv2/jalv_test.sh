@@ -24,7 +24,8 @@ start_jack_server "vornelle-test-$$" "$work/jackd.log"
 
 # jalv reads commands from its standard input and quits at its end: keep it open.
 mkfifo "$work/commands"
-jalv -n vornelle -c strength=0 urn:kx:vornelle <"$work/commands" >"$work/jalv.log" 2>&1 &
+# TMPDIR: jalv's own temporary folder goes with the test's, even when jalv has to be killed.
+TMPDIR=$work jalv -n vornelle -c strength=0 urn:kx:vornelle <"$work/commands" >"$work/jalv.log" 2>&1 &
 jalv_pid=$!
 exec 3>"$work/commands"
 

@@ -36,8 +36,9 @@ fail() {
 }
 start_jack_server "vornelle-window-test-$$" "$work/jackd.log"
 
-# GTK's accessibility bus is not there on a bare display; without it GTK only warns.
-NO_AT_BRIDGE=1 jalv.gtk3 -n vornelle -c strength=0 urn:kx:vornelle </dev/null \
+# GTK's accessibility bus is not there on a bare display; without it GTK only warns. TMPDIR:
+# jalv's own temporary folder goes with the test's, even when jalv has to be killed.
+NO_AT_BRIDGE=1 TMPDIR=$work jalv.gtk3 -n vornelle -c strength=0 urn:kx:vornelle </dev/null \
   >"$work/jalv.log" 2>&1 &
 jalv_pid=$!
 
