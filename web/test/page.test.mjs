@@ -343,10 +343,13 @@ test('a key of the on-screen keyboard sounds under the mouse and a finger, and f
 test('a key struck near its end plays louder than one struck near its top', { skip }, async () => {
   const page = await freshPage(sessions.desktop);
   await page.click('#start');
+  // The Start button goes once the sound runs, and the keyboard moves up with it: measure the key
+  // after that, and again at each strike.
+  await page.waitForFunction(() => document.getElementById('start').hidden);
   await page.evaluate(() => window.vornelle.setParam('release', 20));
-  const box = await page.locator('#keyboard .key.white').nth(2).boundingBox();
   // The level the held note settles to (its onset peaks closer together than its body).
   const strike = async (fraction) => {
+    const box = await page.locator('#keyboard .key.white').nth(2).boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height * fraction);
     await page.mouse.down();
     await page.waitForTimeout(400);
@@ -703,6 +706,7 @@ test('screenshots of the page on a desktop and a phone', { skip }, async (t) => 
       const page = await freshPage(sessions[screen]);
       await page.selectOption('#preset', { label: 'Glass Bells' });
       await page.click('#start');
+      await page.waitForFunction(() => document.getElementById('start').hidden);
       await page.evaluate(() => [60, 64, 67].forEach((n) => window.vornelle.noteOn(n)));
       await page.evaluate(() => document.querySelectorAll('[data-note="60"], [data-note="64"], [data-note="67"]').forEach((k) => k.classList.add('down')));
       await page.waitForTimeout(300);
