@@ -19,13 +19,13 @@ uint8_t NoteByte(int32_t midiNote) {
   return static_cast<uint8_t>((octave << 4) | semitone);
 }
 
-bool NoteInRange(uint8_t noteByte, const ParameterSpec& noteSpec) {
-  return noteByte >= noteSpec.minValue && noteByte <= noteSpec.maxValue && noteByte != kNoteOff;
+bool NoteInRange(uint8_t noteByte, const ParameterSpec& noteParam) {
+  return noteByte >= noteParam.minValue && noteByte <= noteParam.maxValue && noteByte != kNoteOff;
 }
 
-uint8_t VelocityByte(int32_t midiVelocity, const ParameterSpec& velocitySpec) {
+uint8_t VelocityByte(int32_t midiVelocity, const ParameterSpec& velocityParam) {
   const int64_t v = Clamp(midiVelocity, kLowestVelocity, kMidiDataMax);
-  const int64_t span = velocitySpec.maxValue - kLowestVelocity;
+  const int64_t span = velocityParam.maxValue - kLowestVelocity;
   const int64_t steps = kMidiDataMax - kLowestVelocity;
   return static_cast<uint8_t>(kLowestVelocity +
                               RoundedQuotient((v - kLowestVelocity) * span, steps));
@@ -38,10 +38,10 @@ int32_t ChannelVelocity(int32_t velocity, int32_t volume, int32_t expression) {
                                     kLowestVelocity, kMidiDataMax));
 }
 
-uint8_t DelayByte(int64_t offset, int32_t samplesPerTick, const ParameterSpec& delaySpec) {
+uint8_t DelayByte(int64_t offset, int32_t samplesPerTick, const ParameterSpec& delayParam) {
   if (samplesPerTick <= 0 || offset <= 0) return 0;
   const int64_t steps = offset * kDelaySteps / samplesPerTick;
-  return static_cast<uint8_t>(Clamp(steps, 0, delaySpec.maxValue));
+  return static_cast<uint8_t>(Clamp(steps, 0, delayParam.maxValue));
 }
 
 uint8_t ControllerByte(int32_t value, const ParameterSpec& param) {

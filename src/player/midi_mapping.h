@@ -29,15 +29,15 @@ constexpr uint8_t kPitchBendStatus = 0xE0;
 uint8_t NoteByte(int32_t midiNote);
 
 // Whether a note byte lies within the Note parameter's range (C-0 to B-9 on this machine).
-bool NoteInRange(uint8_t noteByte, const ParameterSpec& noteSpec);
+bool NoteInRange(uint8_t noteByte, const ParameterSpec& noteParam);
 
-// MIDI velocity 1..127 onto 1..velocitySpec.maxValue, a straight line through both ends,
+// MIDI velocity 1..127 onto 1..velocityParam.maxValue, a straight line through both ends,
 // rounded to the nearest byte (halves up). Velocity 0 is a note off and never reaches this.
-uint8_t VelocityByte(int32_t midiVelocity, const ParameterSpec& velocitySpec);
+uint8_t VelocityByte(int32_t midiVelocity, const ParameterSpec& velocityParam);
 
 // The Delay byte for a note `offset` output frames after the start of its tick:
-// floor(offset * 128 / samplesPerTick), held inside 0..delaySpec.maxValue.
-uint8_t DelayByte(int64_t offset, int32_t samplesPerTick, const ParameterSpec& delaySpec);
+// floor(offset * 128 / samplesPerTick), held inside 0..delayParam.maxValue.
+uint8_t DelayByte(int64_t offset, int32_t samplesPerTick, const ParameterSpec& delayParam);
 
 // A note-on's velocity under its channel's volume and expression (controllers 7 and 11):
 // v * (volume / 127) * (expression / 127), rounded to the nearest integer, at least 1.

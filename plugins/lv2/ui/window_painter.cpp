@@ -49,7 +49,7 @@ void CentredText(cairo_t* cr, const Rect& r, double baseline, const char* text) 
 
 void PaintControl(cairo_t* cr, const WindowView& v, uint32_t i) {
   const WindowLayout& l = *v.layout;
-  const ParameterSpec& spec = kParamSpecs[i];
+  const ParameterSpec& param = kParamSpecs[i];
   const double s = l.scale;
   const Rect& cell = l.controls[i];
   const Rect& dial = l.dials[i];
@@ -64,14 +64,14 @@ void PaintControl(cairo_t* cr, const WindowView& v, uint32_t i) {
 
   cairo_set_font_size(cr, kFontSize * s);
   Use(cr, kText);
-  CentredText(cr, cell, dial.y - 6 * s, spec.name);
+  CentredText(cr, cell, dial.y - 6 * s, param.name);
 
   const double cx = dial.x + dial.w / 2;
   const double cy = dial.y + dial.h / 2;
   const double radius = dial.w / 2 - 4 * s;
   const int32_t value = v.panel->values[i];
   const double fraction =
-      static_cast<double>(value - spec.minValue) / (spec.maxValue - spec.minValue);
+      static_cast<double>(value - param.minValue) / (param.maxValue - param.minValue);
   cairo_new_path(cr);  // the name's text leaves a current point the arc would join
   cairo_set_line_width(cr, 6 * s);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
