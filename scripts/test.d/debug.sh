@@ -4,8 +4,5 @@
 # path's; the kernels' symbol check and the exactness tests must hold there too.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-jobs=$(nproc 2>/dev/null || echo 2)
-
-cmake --preset debug >/dev/null
-cmake --build --preset debug -j "$jobs"
-ctest --preset debug -j "$jobs" --output-junit "$PWD/build/debug/junit.xml"
+source scripts/preset_tests.sh
+preset_tests debug
