@@ -20,6 +20,10 @@ const char* vornelle_param_name(int32_t index) {
   return CheckParamIndex(index) == VORNELLE_OK ? GlobalParam(index).name : nullptr;
 }
 
+const char* vornelle_param_description(int32_t index) {
+  return CheckParamIndex(index) == VORNELLE_OK ? kParamDescriptions[index] : nullptr;
+}
+
 int32_t vornelle_param_min(int32_t index) {
   const int32_t checked = CheckParamIndex(index);
   return checked == VORNELLE_OK ? GlobalParam(index).minValue : checked;

@@ -58,6 +58,9 @@ VORNELLE_API int32_t vornelle_full_scale(void);
    machine's order (Waveform, Strength, Lowpass, Shape, Decay, Release). */
 VORNELLE_API int32_t vornelle_param_count(void);
 VORNELLE_API const char* vornelle_param_name(int32_t index);
+/* What parameter `index` does, a sentence in a user's words (the text front ends show on
+   hover and in port comments). */
+VORNELLE_API const char* vornelle_param_description(int32_t index);
 /* The range and default of parameter `index`; all are 0 or more. */
 VORNELLE_API int32_t vornelle_param_min(int32_t index);
 VORNELLE_API int32_t vornelle_param_max(int32_t index);

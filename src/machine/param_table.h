@@ -40,6 +40,23 @@ inline constexpr ParameterSpec kParamSpecs[kParamCount] = {
     {kParamByte, "Delay", "Trigger delay", 0, 127, kNoValue, kTrackParamFlags, 0},
 };
 
+// What each global parameter does, in a user's words, in table order: the one text that the
+// C interface, the LV2 port comments, the LV2 window's help line and the web page's hover text
+// show. Kept beside the host's rows, not in them: the host's row layout has no room for it.
+inline constexpr const char* kParamDescriptions[kGlobalParamCount] = {
+    "Picks the wave: each value draws the harmonics' phases from its own random seed, so every "
+    "value is a timbre of its own.",
+    "How far the harmonics' phases move toward the random angles Waveform picks: 0 is a plain "
+    "sawtooth, 128 the whole way.",
+    "How many harmonics the wave keeps (Lowpass - 1 of them): lower values sound darker, 129 "
+    "keeps all 128.",
+    "How far the wave folds into itself: it is read a second time at a place the first read "
+    "picks, times Shape / 32. 32 keeps a sawtooth plain, higher values add ripples and edge.",
+    "How fast a held note falls from its attack toward the level its velocity sets: higher is "
+    "slower, 128 does not fall at all.",
+    "How long a note fades after its key is let go: higher is longer.",
+};
+
 // Each global parameter's byte in the host's block, in table order.
 constexpr uint8_t GlobalParams::*kGlobalFields[kGlobalParamCount] = {
     &GlobalParams::waveform, &GlobalParams::strength, &GlobalParams::lowpass,

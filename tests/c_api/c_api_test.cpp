@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,7 @@ TEST_F(Handles, RefusesEveryArgumentOutsideItsRangeWithItsCodeAndWords) {
       {"text of Decay 129", [](Handles& h) { return Null(vornelle_value_text(h.synth, 4, 129)); }, VORNELLE_ERROR_ARGUMENT, "Decay 129"},
       // The tables.
       {"name of parameter -1", [](Handles&) { return Null(vornelle_param_name(-1)); }, VORNELLE_ERROR_ARGUMENT, "parameter index -1"},
+      {"description of parameter 6", [](Handles&) { return Null(vornelle_param_description(6)); }, VORNELLE_ERROR_ARGUMENT, "parameter index 6 is outside 0..5"},
       {"range of parameter 9", [](Handles&) { return vornelle_param_max(9); }, VORNELLE_ERROR_ARGUMENT, "parameter index 9"},
       {"controller byte of 128", [](Handles&) { return vornelle_controller_byte(0, 128); }, VORNELLE_ERROR_ARGUMENT, "controller value 128"},
       {"controller byte of INT_MIN", [](Handles&) { return vornelle_controller_byte(0, INT_MIN); }, VORNELLE_ERROR_ARGUMENT, "controller value -2147483648"},
@@ -363,3 +365,17 @@ TEST(MidiParam, NamesTheParameterOfTheSoundControllersOnEveryChannel) {
 TEST(Version, IsTheProductsOwn) { EXPECT_STREQ(vornelle_version(), VORNELLE_VERSION); }
 
 }  // namespace
+
+// Every front end shows these words on hover and in port comments: each parameter has its own
+// sentence.
+TEST(Params, DescribeEachParameterInASentenceOfItsOwn) {
+  std::set<std::string> seen;
+  for (int32_t i = 0; i < vornelle_param_count(); ++i) {
+    const char* text = vornelle_param_description(i);
+    ASSERT_NE(text, nullptr) << i;
+    const std::string sentence(text);
+    EXPECT_GT(sentence.size(), 20u) << vornelle_param_name(i);
+    EXPECT_EQ(sentence.back(), '.') << vornelle_param_name(i);
+    EXPECT_TRUE(seen.insert(sentence).second) << vornelle_param_name(i);
+  }
+}
