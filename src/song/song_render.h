@@ -25,6 +25,16 @@ constexpr int32_t kMinTicksPerBeat = 1;
 constexpr int32_t kMaxTicksPerBeat = 32;
 constexpr double kMaxTailSeconds = 600.0;
 
+// What a render takes when a front end is given nothing else (the renderer's option defaults,
+// the C interface's default settings): CD rate, a tracker's 125 bpm at 4 ticks to a beat, ten
+// seconds of tail for the releases, and a longest song of four hours (a song of days would
+// fill a disk: 13.6 hours at these defaults are 4.3 GB; one of years would never end).
+constexpr int32_t kDefaultSongRate = 44100;
+constexpr double kDefaultSongBpm = 125.0;
+constexpr int32_t kDefaultTicksPerBeat = 4;
+constexpr double kDefaultTailSeconds = 10.0;
+constexpr double kDefaultMaxLengthSeconds = 4.0 * 3600.0;
+
 struct RenderSettings {
   int32_t rate;            // output samples per second
   int32_t samplesPerTick;  // the host tick, in output frames

@@ -36,9 +36,6 @@ constexpr double kMaxGainDb = 40.0;
 // More songs at once than this gains nothing on any machine the renderer runs on, and each holds
 // its own samples (kSampleMemoryBudget).
 constexpr int32_t kMaxJobs = 256;
-// Longer songs are refused unless --max-length allows them: a song of days would fill a disk
-// (a 13.6-hour song at the defaults is 4.3 GB), and one of years would never end.
-constexpr double kDefaultMaxLengthSeconds = 4.0 * 3600.0;
 
 int Fail(const std::string& message, int status = kExitProblem) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
@@ -146,11 +143,11 @@ int main(int argc, char** argv) {
   std::string channelList;
   const unsigned cores = std::thread::hardware_concurrency();
   int32_t jobs = cores > 0 ? static_cast<int32_t>(cores) : 1;
-  int32_t rate = 44100;
-  double bpm = 125.0;
-  int32_t tpb = 4;
+  int32_t rate = kDefaultSongRate;
+  double bpm = kDefaultSongBpm;
+  int32_t tpb = kDefaultTicksPerBeat;
   double gainDb = 0.0;
-  double tailSeconds = 10.0;
+  double tailSeconds = kDefaultTailSeconds;
   double maxLength = kDefaultMaxLengthSeconds;
   int64_t wavDataLimit = kWavDataLimit;
   int64_t memoryBudget = kSampleMemoryBudget;
