@@ -185,6 +185,7 @@ export class Engine {
       list.push({
         index: i,
         name: readText(this.memory, e.vornelle_param_name(i)),
+        description: readText(this.memory, e.vornelle_param_description(i)),
         min: e.vornelle_param_min(i),
         max: e.vornelle_param_max(i),
         default: e.vornelle_param_default(i),
