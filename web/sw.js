@@ -1,50 +1,43 @@
 // The page's service worker: it keeps the page's own files, so the page opens and plays
-// offline once it has been opened. The network first (an update shows at once), then what it kept.
-const kCache = 'kx-vornelle-1';
-// Every file of the site, relative to this worker; nothing else is kept or answered.
-const kSiteFiles = [
-  './',
-  'index.html',
-  'style.css',
-  'manifest.webmanifest',
-  'icons/icon.svg',
-  'icons/icon-192.png',
-  'icons/icon-512.png',
-  'vornelle.wasm',
-  'demo.mid',
-  'js/app.js',
-  'js/engine.js',
-  'js/keyboard.js',
-  'js/midi_input.js',
-  'js/offline.js',
-  'js/output_level.js',
-  'js/picture.js',
-  'js/render_worker.js',
-  'js/settings.js',
-  'js/wav.js',
-  'js/worklet.js',
-];
+// offline once it has been opened. Its cache is named for the site's files (a hash the build
+// writes in), so a new site is a new worker: it keeps every new file before it takes over, and
+// then deletes the old cache, so a page never mixes the files of two versions.
+const kCachePrefix = 'kx-vornelle-';
+const kCache = `${kCachePrefix}@SITE_HASH@`;
+// Every file of the site, relative to this worker (the build writes the list in); nothing
+// else is kept or answered.
+const kSiteFiles = ['./', ...@SITE_FILES@];
 const kSiteUrls = new Set(kSiteFiles.map((file) => new URL(file, self.registration.scope).href));
 
+// Every file fetched past the browser's own cache, so the new cache holds the new files only.
 self.addEventListener('install', (event) => {
   event.waitUntil(
     caches
       .open(kCache)
-      .then((cache) => cache.addAll(kSiteFiles))
-      .then(() => self.skipWaiting()),
+      .then((cache) => cache.addAll(kSiteFiles.map((file) => new Request(file, { cache: 'reload' })))),
   );
 });
 
-// Caches of older versions of this worker go.
+// A page that was opened under the old worker asks the new one to take over when the user
+// chooses to reload; a first visit has no old worker, and the new one takes over at once.
+self.addEventListener('message', (event) => {
+  if (event.data?.type === 'activate') self.skipWaiting();
+});
+
+// Caches of older versions of this site go; other caches of the same origin stay.
 self.addEventListener('activate', (event) => {
   event.waitUntil(
     caches
       .keys()
-      .then((names) => Promise.all(names.filter((name) => name !== kCache).map((name) => caches.delete(name))))
+      .then((names) =>
+        Promise.all(names.filter((name) => name.startsWith(kCachePrefix) && name !== kCache).map((name) => caches.delete(name))),
+      )
       .then(() => self.clients.claim()),
   );
 });
 
+// The site's files from this version's cache, all of one version; the network only for a
+// file the cache lacks.
 self.addEventListener('fetch', (event) => {
   const { request } = event;
   const url = new URL(request.url);
@@ -52,15 +45,9 @@ self.addEventListener('fetch', (event) => {
   url.hash = '';
   if (request.method !== 'GET' || !kSiteUrls.has(url.href)) return;
   event.respondWith(
-    fetch(request).then(
-      (response) => {
-        if (response.ok) {
-          const copy = response.clone();
-          event.waitUntil(caches.open(kCache).then((cache) => cache.put(url.href, copy)));
-        }
-        return response;
-      },
-      () => caches.match(url.href).then((kept) => kept ?? Response.error()),
-    ),
+    caches
+      .open(kCache)
+      .then((cache) => cache.match(url.href))
+      .then((kept) => kept ?? fetch(request)),
   );
 });

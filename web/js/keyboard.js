@@ -17,9 +17,9 @@ const kMidiOctaveOffset = 1; // MIDI 60 is C4: the octave of note 0 counts as -1
 export const kLowestNote = 0; // the machine plays MIDI 0 ..
 export const kHighestNote = 119; // .. 119 (B9 of its own notes); 120 and above are silent
 export const kDefaultFirstNote = 48; // the lower row starts at C3
-const kWideKeys = 25; // two octaves and the C above, where the keys get kMinWhiteWidth
-const kNarrowKeys = 13; // one octave and the C above on a small screen
-const kMinWhiteWidth = 36; // pixels: below this a fingertip hits two keys
+// Three, two or one octave and the C above: the widest whose white keys keep kMinWhiteWidth.
+const kSpans = [37, 25, 13];
+const kMinWhiteWidth = 44; // pixels: below this a fingertip hits two keys
 const kBlackWidth = 0.62; // of a white key
 export const kKeyboardVelocity = 100;
 const kSoftestStrike = 24; // velocity at the far end of a key; the near end plays 127
@@ -46,12 +46,13 @@ export function struckVelocity(fraction) {
 // lowest key, `buttons` are the octave down and up; `firstNote` the lowest key to start from.
 export function setUpKeyboard(container, octaveLabel, buttons, play, firstNote = kDefaultFirstNote) {
   let first = firstNote - (firstNote % kSemitones);
-  let span = kWideKeys;
+  let span = kSpans[0];
   let focused = 0; // index of the key that takes Tab focus
   const held = new Map(); // key code or pointer id -> MIDI note
   const keys = new Map(); // MIDI note -> element
 
-  const lastFirst = () => kHighestNote - (kHighestNote % kSemitones) - (span > kNarrowKeys ? kSemitones : 0);
+  // The last octave shown ends at the machine's top note.
+  const lastFirst = () => kHighestNote - (kHighestNote % kSemitones) - (Math.floor((span - 1) / kSemitones) - 1) * kSemitones;
   const codeFor = (note) => {
     const i = note - first;
     return i < kSemitones ? kLowerRow[i] : kUpperRow[i - kSemitones];
@@ -73,15 +74,22 @@ export function setUpKeyboard(container, octaveLabel, buttons, play, firstNote =
       key.dataset.note = String(note);
       key.setAttribute('role', 'button');
       const code = codeFor(note);
-      key.setAttribute('aria-label', code ? `${noteName(note)}, computer key ${keyLabel(code)}` : noteName(note));
       key.tabIndex = -1;
+      // The name a screen reader says starts with what the key shows ("C3 Z"); where the
+      // computer keys are hidden (a touch screen) it is the note's name alone.
       const name = document.createElement('span');
       name.className = 'name';
       name.textContent = noteName(note);
-      const letter = document.createElement('span');
-      letter.className = 'letter';
-      letter.textContent = keyLabel(code);
-      key.append(letter, name);
+      key.append(name);
+      if (code) {
+        const letter = document.createElement('span');
+        letter.className = 'letter';
+        const what = document.createElement('span');
+        what.className = 'visually-hidden';
+        what.textContent = ' (computer key)';
+        letter.append(keyLabel(code), what);
+        key.append(' ', letter);
+      }
       if (black) {
         key.style.left = `${x - (width * kBlackWidth) / 2}%`;
         key.style.width = `${width * kBlackWidth}%`;
@@ -126,9 +134,10 @@ export function setUpKeyboard(container, octaveLabel, buttons, play, firstNote =
     play.onOctave?.(first);
   }
 
+  const whitesIn = (keys) => Math.ceil((keys * 7) / kSemitones);
   // The widest keyboard whose white keys stay kMinWhiteWidth wide.
   function fit() {
-    const wanted = container.clientWidth >= 15 * kMinWhiteWidth ? kWideKeys : kNarrowKeys;
+    const wanted = kSpans.find((n) => container.clientWidth >= whitesIn(n) * kMinWhiteWidth) ?? kSpans[kSpans.length - 1];
     if (wanted === span && keys.size > 0) return;
     span = wanted;
     setFirst(first);

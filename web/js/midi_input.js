@@ -5,20 +5,21 @@
 const kFirstStatus = 0x80; // a message starts with its status byte, 0x80..0xFF
 export const kSustain = 64; // the pedal's controller: 127 holds the notes, 0 lets them go
 
-// `play.midi(status, data1, data2)` receives each message, 0 for the data bytes it lacks.
+// `play.midi(status, data1, data2, device)` receives each message, 0 for the data bytes it
+// lacks, `device` the id of the input it came from.
 // `picker` (optional): { box, select, chosen, onChoose(id) }, the choice of one input shown when
 // there are several (`chosen` the id to start with); with one input, or none chosen, every input
 // plays.
 export async function setUpMidiInput(status, play, picker) {
   if (typeof navigator.requestMIDIAccess !== 'function') {
-    status.textContent = 'MIDI input: not offered by this browser';
+    status.textContent = 'This browser offers no MIDI input: play with the mouse, a finger or the computer keys.';
     return;
   }
   let access;
   try {
     access = await navigator.requestMIDIAccess({ sysex: false });
   } catch (error) {
-    status.textContent = `MIDI input: not allowed (${error.name})`;
+    status.textContent = "To play from a MIDI keyboard, allow MIDI access in the browser's site settings.";
     return;
   }
   const listen = () => {
@@ -26,10 +27,11 @@ export async function setUpMidiInput(status, play, picker) {
     const chosen = picker && inputs.length > 1 ? choose(picker, inputs) : '';
     if (picker && inputs.length <= 1) picker.box.hidden = true;
     for (const input of inputs) {
-      input.onmidimessage = chosen === '' || input.id === chosen ? (event) => receive(event.data, play) : null;
+      input.onmidimessage = chosen === '' || input.id === chosen ? (event) => receive(event.data, play, input.id) : null;
     }
     const count = inputs.length;
-    status.textContent = count > 0 ? `MIDI input: ${count} device${count === 1 ? '' : 's'}` : 'MIDI input: no device';
+    status.textContent =
+      count > 0 ? `MIDI: ${count} device${count === 1 ? '' : 's'} connected` : 'MIDI: connect a MIDI keyboard to play from it.';
   };
   access.onstatechange = listen;
   picker?.select.addEventListener('change', () => {
@@ -52,7 +54,7 @@ function choose(picker, inputs) {
   return select.value;
 }
 
-function receive(data, play) {
+function receive(data, play, device) {
   if (data.length === 0 || data[0] < kFirstStatus) return;
-  play.midi(data[0], data[1] ?? 0, data[2] ?? 0);
+  play.midi(data[0], data[1] ?? 0, data[2] ?? 0, device);
 }

@@ -2,22 +2,43 @@
 // and an oscilloscope and peak meter of what the page is sounding.
 import { kCeiling } from './output_level.js';
 
+// The LV2 window's colours, as style.css names them.
+const kBackground = '#1c1f24';
+const kTrack = '#4d525c';
+const kAccent = '#faa838';
+const kDimText = '#a5aab3';
+
 const kHarmonicsShown = 256;
 const kFloorDb = -96;
 const kPeak = 16384; // one voice at full level, host units
 
+// The canvas's pixels as many as the screen's under its box, so lines stay sharp; returns
+// the screen pixels per CSS pixel.
+function fit(canvas) {
+  const ratio = window.devicePixelRatio || 1;
+  const width = Math.round(canvas.clientWidth * ratio);
+  const height = Math.round(canvas.clientHeight * ratio);
+  if (width > 0 && height > 0 && (canvas.width !== width || canvas.height !== height)) {
+    canvas.width = width;
+    canvas.height = height;
+  }
+  return canvas.clientWidth > 0 ? canvas.width / canvas.clientWidth : 1;
+}
+
 function label(context, text) {
-  context.font = '11px system-ui, sans-serif';
-  context.fillStyle = 'rgba(250, 250, 248, 0.85)';
-  context.fillRect(2, 2, context.measureText(text).width + 8, 15);
-  context.fillStyle = '#5d6470';
-  context.fillText(text, 6, 13);
+  const r = fit(context.canvas);
+  context.font = `${12 * r}px system-ui, sans-serif`;
+  context.fillStyle = 'rgba(28, 31, 36, 0.85)';
+  context.fillRect(2 * r, 2 * r, context.measureText(text).width + 8 * r, 17 * r);
+  context.fillStyle = kDimText;
+  context.fillText(text, 6 * r, 15 * r);
 }
 
 function clear(context, canvas) {
-  context.fillStyle = '#fafaf8';
+  fit(canvas);
+  context.fillStyle = kBackground;
   context.fillRect(0, 0, canvas.width, canvas.height);
-  context.strokeStyle = '#d8d6cf';
+  context.strokeStyle = kTrack;
   context.lineWidth = 1;
 }
 
@@ -32,7 +53,7 @@ export function drawPeriod(canvas, played) {
     c.lineTo(canvas.width, mid - level * half);
   }
   c.stroke();
-  c.strokeStyle = '#1f4fa8';
+  c.strokeStyle = kAccent;
   c.lineWidth = 1.5;
   c.beginPath();
   for (let i = 0; i < played.length; ++i) {
@@ -42,7 +63,7 @@ export function drawPeriod(canvas, played) {
     else c.lineTo(x, y);
   }
   c.stroke();
-  label(c, `one period, ${played.length} points, ±16384`);
+  label(c, `Played period, ${played.length} points`);
 }
 
 export function drawSpectrum(canvas, levelsDb) {
@@ -55,7 +76,7 @@ export function drawSpectrum(canvas, levelsDb) {
     c.lineTo(canvas.width, y);
   }
   c.stroke();
-  c.fillStyle = '#c25a1a';
+  c.fillStyle = kAccent;
   const shown = Math.min(kHarmonicsShown, levelsDb.length - 1);
   const width = canvas.width / shown;
   for (let h = 1; h <= shown; ++h) {
@@ -64,7 +85,7 @@ export function drawSpectrum(canvas, levelsDb) {
     const top = (canvas.height * db) / kFloorDb;
     c.fillRect((h - 1) * width, top, Math.max(width - 0.5, 0.5), canvas.height - top);
   }
-  label(c, `harmonics 1 to ${shown}, 0 to ${kFloorDb} dB relative to the strongest`);
+  label(c, `Harmonics 1 to ${shown}, 0 to ${kFloorDb} dB`);
 }
 
 // Peak of an analyser's latest window (`samples` its scratch buffer).
@@ -109,7 +130,7 @@ export class OutputView {
     const peak = this.level();
     const c = this.scope.getContext('2d');
     clear(c, this.scope);
-    c.strokeStyle = '#1f4fa8';
+    c.strokeStyle = kAccent;
     c.beginPath();
     const n = this.samples.length;
     for (let i = 0; i < n; ++i) {
