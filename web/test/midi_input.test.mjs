@@ -27,20 +27,20 @@ async function withNavigator(navigator, run) {
   }
 }
 
-test('every message from a device reaches the page as raw bytes', async () => {
-  const input = { onmidimessage: null };
+test('every message from a device reaches the page as raw bytes, with the device it came from', async () => {
+  const input = { id: 'keys', onmidimessage: null };
   const status = { textContent: '' };
   const heard = [];
   await withNavigator(fakeMidi({ inputs: [input] }), async () => {
     await setUpMidiInput(status, { midi: (...bytes) => heard.push(bytes) });
   });
-  assert.equal(status.textContent, 'MIDI input: 1 device');
+  assert.equal(status.textContent, 'MIDI: 1 device connected');
   const messages = [
-    [[0x93, 60, 100], [0x93, 60, 100], 'a note on, on its own channel'],
-    [[0x80, 60, 0], [0x80, 60, 0], 'a note off'],
-    [[0xb0, 72, 90], [0xb0, 72, 90], 'a sound controller'],
-    [[0xc0, 5], [0xc0, 5, 0], 'a program change: its missing byte as 0'],
-    [[0xf8], [0xf8, 0, 0], 'a clock tick'],
+    [[0x93, 60, 100], [0x93, 60, 100, 'keys'], 'a note on, on its own channel'],
+    [[0x80, 60, 0], [0x80, 60, 0, 'keys'], 'a note off'],
+    [[0xb0, 72, 90], [0xb0, 72, 90, 'keys'], 'a sound controller'],
+    [[0xc0, 5], [0xc0, 5, 0, 'keys'], 'a program change: its missing byte as 0'],
+    [[0xf8], [0xf8, 0, 0, 'keys'], 'a clock tick'],
   ];
   for (const [data, expected, why] of messages) {
     heard.length = 0;
@@ -53,11 +53,11 @@ test('every message from a device reaches the page as raw bytes', async () => {
   assert.deepEqual(heard, [], 'bytes without a status byte are dropped');
 });
 
-test('without Web MIDI, or refused, the page says so', async () => {
+test('without Web MIDI, refused, or without a device, the page says what to do', async () => {
   const cases = [
-    [{}, /not offered by this browser/],
-    [fakeMidi({ refusal: Object.assign(new Error('no'), { name: 'SecurityError' }) }), /not allowed \(SecurityError\)/],
-    [fakeMidi(), /no device/],
+    [{}, /^This browser offers no MIDI input: play with the mouse/],
+    [fakeMidi({ refusal: Object.assign(new Error('no'), { name: 'SecurityError' }) }), /^To play from a MIDI keyboard, allow MIDI access in the browser's site settings\.$/],
+    [fakeMidi(), /^MIDI: connect a MIDI keyboard to play from it\.$/],
   ];
   for (const [navigator, words] of cases) {
     const status = { textContent: '' };
