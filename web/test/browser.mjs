@@ -33,9 +33,10 @@ export const kLanHost = 'vornelle.lan';
 
 // The page opened in a fresh browser. `problems` collects console errors, page errors and
 // every request that leaves the site. `options`: the page's `viewport`, `hasTouch` and
-// `isMobile` (as Playwright's newPage takes them).
-export async function openPage(executablePath, options = {}) {
-  const server = await startServer(site);
+// `isMobile` (as Playwright's newPage takes them), and `root`, the folder served (the built site
+// unless named).
+export async function openPage(executablePath, { root = site, ...options } = {}) {
+  const server = await startServer(root);
   const args = [...kArgs, `--host-resolver-rules=MAP ${kLanHost} 127.0.0.1`];
   const browser = await chromium.launch({ executablePath, headless: true, args });
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, ...options });

@@ -85,6 +85,17 @@ function assertSameFloats(page, expected, what) {
   assert.ok(page.some((s) => s !== 0), `${what} sounds`);
 }
 
+// The Start button stays where it is once the sound runs, and says so.
+function soundOn(page) {
+  return page.waitForFunction(() => document.getElementById('start').textContent === 'Sound on');
+}
+
+// The name a screen reader is given for an element, as Chromium's accessibility tree has it.
+async function accessibleName(locator) {
+  const line = await locator.ariaSnapshot();
+  return /"(.*)"/.exec(line)?.[1] ?? '';
+}
+
 function waitForLevel(page, test, timeout) {
   return page.waitForFunction(test, null, { timeout, polling: 50 });
 }
@@ -147,11 +158,11 @@ test('the page loads with its controls, its texts and no console error', { skip 
 
 test('nothing is wider than the screen, and the keyboard fits it', { skip }, async (t) => {
   const rows = [
-    // [screen, white keys, computer-key hint shown]
-    ['desktop', 15, true],
+    // [screen, white keys, computer keys shown on the keys]
+    ['desktop', 22, true],
     ['phone', 8, false],
   ];
-  for (const [screen, whites, hint] of rows) {
+  for (const [screen, whites, letters] of rows) {
     await t.test(screen, async () => {
       const { page, problems } = sessions[screen];
       const layout = await page.evaluate(() => ({
@@ -160,15 +171,13 @@ test('nothing is wider than the screen, and the keyboard fits it', { skip }, asy
         wider: [...document.querySelectorAll('body *')]
           .filter((e) => e.getClientRects().length > 0 && e.getBoundingClientRect().right > innerWidth + 0.5)
           .map((e) => e.id || e.className || e.tagName),
-        keyboardTop: document.getElementById('keyboard').getBoundingClientRect().top,
       }));
       assert.equal(layout.scrolled, layout.width, 'no sideways scroll');
       assert.deepEqual(layout.wider, [], 'every element inside the screen');
-      assert.ok(layout.keyboardTop < 400, `the keyboard near the top (${layout.keyboardTop} px)`);
       assert.equal(await page.locator('#keyboard .key.white').count(), whites);
       const keyWidth = (await page.locator('#keyboard .key.white').first().boundingBox()).width;
-      assert.ok(keyWidth >= 36, `keys a finger can hit (${keyWidth} px)`);
-      assert.equal(await page.locator('.computer-keys').isVisible(), hint);
+      assert.ok(keyWidth >= 44, `keys a finger can hit (${keyWidth} px)`);
+      assert.equal(await page.locator('#keyboard .letter').first().isVisible(), letters);
       assert.deepEqual(problems, []);
     });
   }
@@ -176,16 +185,26 @@ test('nothing is wider than the screen, and the keyboard fits it', { skip }, asy
 
 test('keys are named as MIDI names notes, and the keyboard ends where the machine does', { skip }, async () => {
   const { page } = sessions.desktop;
-  const label = (note) => page.locator(`#keyboard .key[data-note="${note}"]`).getAttribute('aria-label');
+  const label = (note) => accessibleName(page.locator(`#keyboard .key[data-note="${note}"]`));
   assert.equal(await page.locator('#octave').textContent(), 'from C3');
   const rows = [
     // [MIDI note, what its key says]
-    [48, 'C3, computer key Z'],
-    [60, 'C4, computer key Q'],
-    [69, 'A4, computer key Y'],
-    [61, 'C#4, computer key 2'],
+    [48, 'C3 Z (computer key)'],
+    [60, 'C4 Q (computer key)'],
+    [69, 'A4 Y (computer key)'],
+    [61, 'C#4 2 (computer key)'],
+    [78, 'F#5'],
   ];
   for (const [note, expected] of rows) assert.equal(await label(note), expected, `MIDI ${note}`);
+  // Each key's name starts with what it shows, on a phone (no computer keys) too.
+  for (const screen of Object.keys(kScreens)) {
+    const keys = sessions[screen].page.locator('#keyboard .key');
+    for (let i = 0; i < (await keys.count()); ++i) {
+      const shown = (await keys.nth(i).innerText()).replace(/\s+/g, ' ').trim();
+      const name = await accessibleName(keys.nth(i));
+      assert.ok(name.startsWith(shown), `${screen}: "${name}" starts with "${shown}"`);
+    }
+  }
   assert.equal(await page.locator('#keyboard .key[data-note="60"] .name').textContent(), 'C4');
   while (await page.locator('#octave-up').isEnabled()) await page.click('#octave-up');
   const notes = await page.locator('#keyboard .key').evaluateAll((keys) => keys.map((k) => Number(k.dataset.note)));
@@ -205,7 +224,7 @@ test('the value texts are for the rate the sound runs at, before and after it st
   const rate = await page.evaluate(() => window.vornelle.rate());
   assert.match(await page.locator('#text-rate').textContent(), new RegExp(`${rate} Hz`));
   await page.click('#start');
-  await page.waitForFunction(() => document.getElementById('start').hidden);
+  await soundOn(page);
   assert.equal(await page.evaluate(() => window.vornelle.rate()), rate);
   assert.deepEqual(await texts(), before);
   const decay = page.locator('#param-decay');
@@ -304,11 +323,11 @@ test('a key on the computer keyboard sounds, and fades after its release', { ski
   await page.evaluate(() => window.vornelle.setParam('release', 20));
   await page.keyboard.down('KeyZ');
   await waitForLevel(page, () => window.vornelle.level() > 0.02, 5000);
-  assert.ok(await page.locator('#start').isHidden(), 'the key press started the sound');
+  assert.equal(await page.locator('#start').textContent(), 'Sound on', 'the key press started the sound');
   await page.keyboard.up('KeyZ');
   await waitForLevel(page, () => window.vornelle.level() < 1e-4, 5000);
   // Headless Chromium offers no MIDI device (or refuses): the page says so and plays on.
-  assert.match(await page.locator('#midi-status').textContent(), /^MIDI input: (not allowed|not offered|no device)/);
+  assert.match(await page.locator('#midi-status').textContent(), /^(To play from a MIDI keyboard, allow|This browser offers no MIDI|MIDI: connect)/);
   assert.ok(await page.locator('#midi-choice').isHidden(), 'no device to choose');
   await quiet(page);
   assert.deepEqual(problems, []);
@@ -343,9 +362,7 @@ test('a key of the on-screen keyboard sounds under the mouse and a finger, and f
 test('a key struck near its end plays louder than one struck near its top', { skip }, async () => {
   const page = await freshPage(sessions.desktop);
   await page.click('#start');
-  // The Start button goes once the sound runs, and the keyboard moves up with it: measure the key
-  // after that, and again at each strike.
-  await page.waitForFunction(() => document.getElementById('start').hidden);
+  await soundOn(page);
   await page.evaluate(() => window.vornelle.setParam('release', 20));
   // The level the held note settles to (its onset peaks closer together than its body).
   const strike = async (fraction) => {
@@ -486,7 +503,7 @@ test('moving Shape changes the played period and its text', { skip }, async () =
   const slider = page.locator('#param-shape');
   await slider.focus();
   for (let i = 0; i < 32; ++i) await page.keyboard.press('ArrowRight');
-  assert.equal(await page.locator('#text-shape').textContent(), '2.00');
+  assert.equal(await page.locator('#param-shape-text').textContent(), '2.00');
   assert.equal(await slider.getAttribute('aria-valuetext'), '2.00');
   const moved = await page.evaluate(() => {
     const p = window.vornelle.playedPeriod();
@@ -498,9 +515,13 @@ test('moving Shape changes the played period and its text', { skip }, async () =
   const glass = await page.evaluate(() => window.vornelle.params().map((p) => p.value));
   const presets = await page.evaluate(() => window.vornelle.presets());
   assert.deepEqual(glass, presets.find((p) => p.name === 'Glass Bells').values);
+  await page.evaluate(() => window.vornelle.setParam('shape', 100));
   await page.click('#reset');
-  assert.equal(await page.locator('#text-shape').textContent(), '1.00');
-  assert.deepEqual(await page.evaluate(() => window.vornelle.params().map((p) => p.value)), [0, 128, 129, 32, 32, 32]);
+  assert.deepEqual(await page.evaluate(() => window.vornelle.params().map((p) => p.value)), glass, 'Reset returns to the preset');
+  await page.selectOption('#preset', 'no preset');
+  await page.click('#reset');
+  assert.equal(await page.locator('#param-shape-text').textContent(), '1.00');
+  assert.deepEqual(await page.evaluate(() => window.vornelle.params().map((p) => p.value)), [0, 128, 129, 32, 32, 32], 'and to the defaults without one');
 });
 
 test('Tab reaches every control, the keys and the file chooser included', { skip }, async (t) => {
@@ -640,7 +661,7 @@ test('where the page cannot sound, it says why in the Play panel', { skip }, asy
       assert.match(await message.textContent(), says);
       assert.ok(await message.isVisible());
       assert.ok(await page.locator('#play #play-message').isVisible(), 'in the Play panel');
-      assert.ok(await page.locator('#start').isHidden(), 'no Start that cannot work');
+      assert.ok(await page.locator('#start').isDisabled(), 'no Start that cannot work');
       await page.locator('#keyboard .key.white').first().tap();
       assert.match(await message.textContent(), says, 'a key says the same, no other error');
       assert.ok(await page.locator('#message').isHidden());
@@ -706,7 +727,7 @@ test('screenshots of the page on a desktop and a phone', { skip }, async (t) => 
       const page = await freshPage(sessions[screen]);
       await page.selectOption('#preset', { label: 'Glass Bells' });
       await page.click('#start');
-      await page.waitForFunction(() => document.getElementById('start').hidden);
+      await soundOn(page);
       await page.evaluate(() => [60, 64, 67].forEach((n) => window.vornelle.noteOn(n)));
       await page.evaluate(() => document.querySelectorAll('[data-note="60"], [data-note="64"], [data-note="67"]').forEach((k) => k.classList.add('down')));
       await page.waitForTimeout(300);
