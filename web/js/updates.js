@@ -1,14 +1,34 @@
-// Works offline once opened: the service worker keeps the page's own files. When a new version
-// of the site has been kept whole and taken over, the page offers to reload into it.
+// Works offline once opened: the service worker keeps the page's own files. A new version of
+// the site installs beside the one running and waits, every file kept; the page offers it, and
+// on Reload the new worker takes over and the page opens again as the new version, whole.
+
+const $ = (id) => document.getElementById(id);
 
 export function watchForUpdates() {
   if (!window.isSecureContext || !('serviceWorker' in navigator)) return;
-  const hadWorker = navigator.serviceWorker.controller !== null;
+  let waiting = null;
+  const offer = (worker) => {
+    waiting = worker;
+    $('update').hidden = false;
+  };
+  navigator.serviceWorker
+    .register(new URL('../sw.js', import.meta.url))
+    .then((registration) => {
+      if (registration.waiting && navigator.serviceWorker.controller) offer(registration.waiting);
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        worker?.addEventListener('statechange', () => {
+          // A first visit's worker has no older page to replace: it takes over as it is.
+          if (worker.state === 'installed' && navigator.serviceWorker.controller) offer(worker);
+        });
+      });
+    })
+    .catch(() => {});
+  let reloading = false;
   navigator.serviceWorker.addEventListener('controllerchange', () => {
-    // The first worker of a first visit takes over files this page already has.
-    if (!hadWorker) return;
-    document.getElementById('update').hidden = false;
+    if (waiting === null || reloading) return;
+    reloading = true;
+    location.reload();
   });
-  document.getElementById('update-reload').addEventListener('click', () => location.reload());
-  navigator.serviceWorker.register(new URL('../sw.js', import.meta.url)).catch(() => {});
+  $('update-reload').addEventListener('click', () => waiting?.postMessage({ type: 'activate' }));
 }

@@ -20,9 +20,9 @@ function siteFiles(dir, prefix = '') {
 
 test('the service worker keeps every file of the site and nothing else', () => {
   const source = readFileSync(path.join(site, 'sw.js'), 'utf8');
-  const list = /const kSiteFiles = (\[[^\]]*\]);/.exec(source);
-  assert.ok(list, 'sw.js names its files in kSiteFiles');
-  const kept = JSON.parse(list[1].replace(/'/g, '"').replace(/,\s*\]/, ']'));
+  const list = /const kSiteFiles = \['\.\/', \.\.\.(\[[^\]]*\])\];/.exec(source);
+  assert.ok(list, 'the built sw.js names its files in kSiteFiles');
+  const kept = ['./', ...JSON.parse(list[1].replace(/'/g, '"'))];
   assert.ok(kept.includes('./'), 'the page itself, as the folder is asked for');
   // The worker itself is fetched by the browser past every worker, so it keeps no copy of it.
   const files = siteFiles(site).filter((f) => f !== 'sw.js');
