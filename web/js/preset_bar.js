@@ -82,6 +82,15 @@ export function setUpPresetBar(sound, params, factory) {
   $('undo').addEventListener('click', () => sound.undo());
   $('redo').addEventListener('click', () => sound.redo());
   $('reset').addEventListener('click', () => sound.reset());
+  // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y), except where text is typed, which has its own undo.
+  window.addEventListener('keydown', (event) => {
+    if (!(event.ctrlKey || event.metaKey) || event.altKey || event.target.closest?.('input[type=text], input[type=url], textarea')) return;
+    const key = event.key.toLowerCase();
+    if (key === 'z' && !event.shiftKey) sound.undo();
+    else if ((key === 'z' && event.shiftKey) || key === 'y') sound.redo();
+    else return;
+    event.preventDefault();
+  });
 
   // A preset of the user's, kept over one of the same name.
   function keep(name, values) {

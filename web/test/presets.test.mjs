@@ -60,6 +60,10 @@ test('the modified mark, Undo, Redo and Reset follow the preset', { skip }, asyn
   assert.equal((await values(page))[4], 5, 'Undo takes Reset back');
   await page.click('#redo');
   assert.deepEqual(await values(page), glass);
+  await page.keyboard.press('Control+z');
+  assert.equal((await values(page))[4], 5, 'Ctrl+Z undoes');
+  await page.keyboard.press('Control+Shift+z');
+  assert.deepEqual(await values(page), glass, 'Ctrl+Shift+Z redoes');
   // Twenty changes and more: each one undone in turn, back to the preset.
   for (let v = 1; v <= 25; ++v) await page.evaluate((v) => window.vornelle.setParam('waveform', v), v);
   for (let v = 24; v >= 20; --v) {
