@@ -15,7 +15,7 @@ import { setUpPresetBar } from './preset_bar.js';
 import { RenderWorker } from './render_client.js';
 import { loadSettings, saveSettings } from './settings.js';
 import { setUpSongPanel } from './song_panel.js';
-import { Sound } from './sound.js';
+import { Sound } from './sound_state.js';
 import { watchForUpdates } from './updates.js';
 
 const kWaveParams = 4; // Waveform, Strength, Lowpass and Shape make the picture

@@ -54,7 +54,7 @@ test('a new site replaces every file together and deletes the old cache, and ope
   // The next version: a page and a script that say so.
   const html = path.join(root, 'index.html');
   writeFileSync(html, readFileSync(html, 'utf8').replace('<title>kx vornelle</title>', '<title>kx vornelle, next</title>'));
-  appendFileSync(path.join(root, 'js/sound.js'), '\nexport const kNextVersion = true;\n');
+  appendFileSync(path.join(root, 'js/sound_state.js'), '\nexport const kNextVersion = true;\n');
   const second = restamp(root);
   assert.notEqual(second, first);
 
@@ -73,7 +73,7 @@ test('a new site replaces every file together and deletes the old cache, and ope
     await page.reload();
     await page.evaluate(() => window.vornelle.ready);
     assert.equal(await page.title(), 'kx vornelle, next');
-    const script = await page.evaluate(() => fetch('js/sound.js').then((r) => r.text()));
+    const script = await page.evaluate(() => fetch('js/sound_state.js').then((r) => r.text()));
     assert.match(script, /kNextVersion/, 'the new script with the new page');
     assert.deepEqual(await caches(), [`kx-vornelle-${second}`], 'the old cache deleted');
   } finally {

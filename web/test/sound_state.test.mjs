@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { Sound, kUndoSteps } from '../js/sound.js';
+import { Sound, kUndoSteps } from '../js/sound_state.js';
 
 const params = [
   { index: 0, name: 'Waveform', min: 0, max: 128, default: 0 },
