@@ -26,6 +26,10 @@ function whole(what, value) {
 // What vornelle_song_left_out counts, numbered as the C interface's header numbers them.
 const kLeftOut = { notes: 0, pitchBends: 1, programChanges: 2, aftertouch: 3 };
 
+// The kinds of event the live machine plays (LivePlayer.play), as the page's messages to the
+// audio worklet name them and as a recording's event list holds them.
+export const kEventTypes = ['noteOn', 'noteOff', 'controller', 'midi', 'param', 'stopAll', 'panic'];
+
 // A C string in the module's memory; the machine's texts are plain ASCII.
 function readText(memory, pointer) {
   if (pointer === 0) return null;
@@ -217,6 +221,17 @@ export class Engine {
     return this.checked(this.exports.vornelle_controller_byte(index, value));
   }
 
+  // The volume control's rule for a gain in dB, the one every front end uses.
+  gainFromDb(db) {
+    return 10 ** (db / 20);
+  }
+
+  // The longest song, or list of timed events, the page renders offline, in seconds: the page
+  // holds the render as floats.
+  maxRenderSeconds() {
+    return this.exports.vornelle_web_max_seconds();
+  }
+
   // The period a voice plays at these settings (host units, Int16Array) and the levels of its
   // harmonics 0..n in dB relative to the strongest (Float32Array): copies, computed by the
   // engine's own code.
@@ -244,8 +259,11 @@ export class Engine {
   // a song the reader refuses or cannot play throws with the reader's words.
   renderSong(bytes, settings, onFrames) {
     const e = this.exports;
-    // Refused before it is copied into the module's memory.
-    if (bytes.length > e.vornelle_song_max_bytes()) throw new Error('too large for a MIDI file');
+    // Refused before it is copied into the module's memory, in the module's words.
+    if (bytes.length > e.vornelle_song_max_bytes()) {
+      e.vornelle_web_song_load(0, bytes.length, settings.channels);
+      throw new Error(this.problem());
+    }
     const at = this.copyIn(bytes);
     let song;
     try {
@@ -309,4 +327,132 @@ export async function loadEngine(moduleOrBytes, options = {}) {
   const state = { memory: null, log: options.log };
   const instance = await WebAssembly.instantiate(module, imports(state, options.env));
   return new Engine(instance, state);
+}
+
+// The machine played live one event at a time: { type, ... } as kEventTypes names them, with
+// the fields of the page's messages (note, velocity; controller, value; status, data1, data2;
+// index, value). The audio worklet plays the page's messages through it, and renderNotes a
+// recording's event list, so the two play alike by construction. `values` are the six
+// settings, kept as 'param' events move them; a panic makes a fresh machine with them.
+export class LivePlayer {
+  constructor(engine, rate, values) {
+    this.engine = engine;
+    this.rate = rate;
+    this.values = Int32Array.from(values);
+    this.synth = this.freshSynth();
+  }
+
+  freshSynth() {
+    const synth = this.engine.createSynth(this.rate);
+    try {
+      this.values.forEach((value, index) => synth.setParam(index, value));
+    } catch (error) {
+      synth.destroy();
+      throw error;
+    }
+    return synth;
+  }
+
+  // Plays `event` at the start of the next render. A value the module refuses, or an unknown
+  // kind, throws a RangeError and changes nothing.
+  play(event) {
+    const synth = this.synth;
+    switch (event.type) {
+      case 'noteOn':
+        synth.noteOn(event.note, event.velocity);
+        break;
+      case 'noteOff':
+        synth.noteOff(event.note);
+        break;
+      case 'controller':
+        synth.controller(event.controller, event.value);
+        break;
+      case 'midi':
+        synth.midi(event.status, event.data1 ?? 0, event.data2 ?? 0);
+        break;
+      case 'param':
+        // Kept only once the module has taken it: a panic's fresh machine is made from these.
+        synth.setParam(event.index, event.value);
+        this.values[event.index] = event.value;
+        break;
+      case 'stopAll':
+        synth.stopAll();
+        break;
+      case 'panic': {
+        // Every sound cut at once: a fresh machine with the same settings.
+        const fresh = this.freshSynth();
+        synth.destroy();
+        this.synth = fresh;
+        break;
+      }
+      default:
+        throw new RangeError(`no event of kind ${event.type}: ${kEventTypes.join(', ')}`);
+    }
+  }
+
+  destroy() {
+    this.synth.destroy();
+  }
+}
+
+// ---- The page's side of the live sound. The audio worklet reports its level every
+// kLevelReportFrames frames; LiveSound keeps the latest report for the page to show:
+//   peakDb       the peak of what went to the speakers, dBFS (0 = full scale, -Infinity silent)
+//   reductionDb  how far the compressor and the limiter together pulled the loudest moment
+//                down, in dB (0 or more)
+//   limitingDb   the limiter's part of it
+//   limit        true while the limiter pulls a peak down by more than kLimitLightDb (1 dB): the
+//                LIMIT light
+// `onLevel(live)` is called after each report. Messages to the worklet wait in order until
+// attach(node) gives the AudioWorkletNode.
+export const kLevelReportFrames = 1024;
+// A recording's samples come from the worklet in 'recorded' chunks of this many frames (the last
+// one shorter), and go back to it emptied as 'chunk' messages.
+export const kRecordChunkFrames = 16384;
+
+export class LiveSound {
+  constructor() {
+    this.port = null;
+    this.rate = 0; // the sound's sample rate, once it runs
+    this.pending = [];
+    this.handlers = new Map();
+    this.peakDb = -Infinity;
+    this.reductionDb = 0;
+    this.limitingDb = 0;
+    this.limit = false;
+    this.onLevel = () => {};
+    this.on('level', (report) => {
+      this.peakDb = report.peak > 0 ? 20 * Math.log10(report.peak) : -Infinity;
+      this.reductionDb = report.compressionDb + report.limitingDb;
+      this.limitingDb = report.limitingDb;
+      this.limit = report.limit;
+      this.onLevel(this);
+    });
+  }
+
+  // The worklet's node, once the sound has started; the messages sent before go first.
+  attach(node) {
+    this.rate = node.context.sampleRate;
+    this.port = node.port;
+    this.port.onmessage = (event) => this.handlers.get(event.data?.type)?.forEach((handle) => handle(event.data));
+    for (const [message, transfer] of this.pending) this.port.postMessage(message, transfer);
+    this.pending = [];
+    this.handlers.get('attached')?.forEach((handle) => handle({ type: 'attached' }));
+  }
+
+  get running() {
+    return this.port !== null;
+  }
+
+  send(message, transfer = []) {
+    if (this.port) this.port.postMessage(message, transfer);
+    else this.pending.push([message, transfer]);
+  }
+
+  // `handle(message)` for each message of `type` the worklet sends ('level', 'recorded',
+  // 'recordStopped', 'refused'), and 'attached' once the sound runs.
+  on(type, handle) {
+    if (!this.handlers.has(type)) this.handlers.set(type, []);
+    this.handlers.get(type).push(handle);
+  }
 }
