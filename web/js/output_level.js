@@ -32,8 +32,8 @@ export function checkedVolumeDb(db) {
 // The compressor's gain computer: the gain reduction in dB (0 or more) for a level of `levelDb`
 // dBFS, with a soft knee of kKneeDb around the threshold (the quadratic knee of the usual
 // feed-forward design, Giannoulis, Massberg and Reiss 2012).
-const kThresholdDb = -10; // one voice at velocity 127 peaks near -8 dBFS: it is barely touched
-const kRatio = 4; // 16 voices at velocity 127 (+11 dBFS) come out near -4.8 dBFS
+const kThresholdDb = -6; // one voice at velocity 127 peaks near -5.5 dBFS: it is barely touched
+const kRatio = 3; // 16 voices at velocity 127 (+10 dBFS) come out near -0.7 dBFS
 const kKneeDb = 6;
 export function compressionDb(levelDb) {
   const over = levelDb - kThresholdDb;
@@ -183,8 +183,8 @@ export class OutputLevel {
   // gain reductions of the compressor and the limiter in dB (0 or more); then starts afresh.
   takeReport(report) {
     report.peak = this.peak;
-    report.compressionDb = -20 * Math.log10(this.compressor.lowestGain);
-    report.limitingDb = -20 * Math.log10(this.limiter.lowestGain);
+    report.compressionDb = Math.max(0, -20 * Math.log10(this.compressor.lowestGain));
+    report.limitingDb = Math.max(0, -20 * Math.log10(this.limiter.lowestGain));
     this.peak = 0;
     this.compressor.lowestGain = this.compressor.gain;
     this.limiter.lowestGain = this.limiter.gain;
