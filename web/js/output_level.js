@@ -165,13 +165,15 @@ export class OutputLevel {
 
   // `machine[0 .. count - 1]` in the machine's units over `fullScale`, compressed, plus `added`
   // (a song at full scale 1.0, or null), scaled by the volume; `output` receives the limited
-  // samples, `before` (or null) the same ahead of the limiter.
+  // samples, `before` (or null) the same sum with neither the compressor nor the limiter: above
+  // 1.0 where the sound would clip without them.
   process(machine, count, fullScale, added, output, before) {
     const live = this.live;
-    const mix = before ?? this.mix;
-    for (let i = 0; i < count; ++i) live[i] = machine[i] / fullScale;
-    this.compressor.process(live, count);
+    const mix = this.mix;
     const gain = this.gain;
+    for (let i = 0; i < count; ++i) live[i] = machine[i] / fullScale;
+    if (before) for (let i = 0; i < count; ++i) before[i] = (live[i] + (added ? added[i] : 0)) * gain;
+    this.compressor.process(live, count);
     for (let i = 0; i < count; ++i) mix[i] = (live[i] + (added ? added[i] : 0)) * gain;
     this.limiter.process(mix, output, count);
     let peak = this.peak;

@@ -130,8 +130,8 @@ class VornelleProcessor extends AudioWorkletProcessor {
     }
   }
 
-  // Input 0 is a song the page plays; output 0 the page's sound, output 1 the same ahead of the
-  // limiter.
+  // Input 0 is a song the page plays; output 0 the page's sound, output 1 the same at the volume
+  // with neither the compressor nor the limiter (where it passes 1.0 the sound would clip).
   process(inputs, outputs) {
     const out = outputs[0][0];
     const count = out.length;

@@ -177,7 +177,9 @@ test('the volume takes both ends of its range and refuses one step past each, ke
 
 test('the report says how far each stage pulled the sound down, and starts afresh', () => {
   const level = new OutputLevel(kRate, 0);
-  run(level, chord(16, 16384, 0.2));
+  const machine = chord(16, 16384, 0.2);
+  const { before } = run(level, machine);
+  assert.equal(peakOf(before), Math.fround(peakOf(machine) / kFullScale), 'the second output: neither compressed nor limited');
   const loud = level.takeReport({});
   assert.ok(loud.compressionDb > 3 && loud.limitingDb > 1 && loud.peak <= kCeiling, JSON.stringify(loud));
   const quiet = new OutputLevel(kRate, -6);

@@ -26,17 +26,26 @@ test('a 16-note chord at velocity 127 never clips, and the volume is heard', () 
     const { heard, before } = w.quanta(750); // two seconds
     const { rmsDb, peakDb } = levelsDb(heard);
     assert.ok(peakDb <= kCeilingDb, `${volumeDb} dB: peak ${peakDb} dBFS`);
-    if (volumeDb === 0) assert.ok(levelsDb(before).peakDb > 0, 'the fixture would clip without the limiter');
+    if (volumeDb === 0) assert.ok(levelsDb(before).peakDb > 6, 'the fixture would clip without the page\'s level');
     rmsAt[volumeDb] = rmsDb;
   }
   assert.ok(rmsAt[0] - rmsAt[-6] >= 4, `0 dB is ${rmsAt[0] - rmsAt[-6]} dB louder than -6 dB`);
   assert.ok(rmsAt[-6] - rmsAt[-12] >= 4, `-6 dB is ${rmsAt[-6] - rmsAt[-12]} dB louder than -12 dB`);
 });
 
-// The limiter's gain at each output frame as the signals show it: what came out over what went
-// in a delay earlier.
-function limiterGains(heard, before, delay) {
-  return Array.from(heard, (y, i) => (i >= delay && Math.abs(before[i - delay]) > 1e-3 ? y / before[i - delay] : 1));
+// The limiter's gain at each output frame as its signals show it: what came out over what went
+// in a delay earlier, both caught at the limiter itself.
+function watchLimiter(w) {
+  const limiter = w.node.level.limiter;
+  const seen = { input: [], output: [] };
+  const process = limiter.process.bind(limiter);
+  limiter.process = (input, output, count) => {
+    seen.input.push(...input.subarray(0, count));
+    process(input, output, count);
+    seen.output.push(...output.subarray(0, count));
+  };
+  const d = limiter.delayFrames;
+  return () => seen.output.map((y, i) => (i >= d && Math.abs(seen.input[i - d]) > 1e-3 ? y / seen.input[i - d] : 1));
 }
 
 test('LIMIT lights only while a peak is pulled down by more than 1 dB', () => {
@@ -47,10 +56,11 @@ test('LIMIT lights only while a peak is pulled down by more than 1 dB', () => {
   ];
   for (const c of cases) {
     const w = openWorklet({ volumeDb: c.volumeDb });
+    const gainsOf = watchLimiter(w);
     strikeChord(w.send, c.notes);
-    const { heard, before } = w.quanta(375);
+    const { heard } = w.quanta(375);
     const reports = w.taken().filter((m) => m.type === 'level');
-    const gains = limiterGains(heard, before, Math.floor(w.rate / 1000));
+    const gains = gainsOf();
     assert.equal(reports.length, Math.floor(heard.length / kLevelReportFrames), `${c.name}: a report every ${kLevelReportFrames} frames`);
     let lit = false;
     reports.forEach((report, k) => {
