@@ -21,7 +21,7 @@ set(expected
   "Symbol: +activity"
   "0 = \"plain sawtooth\""
   "129 = \"all harmonics \\(128 bins\\)\""
-  "32 = \"a sawtooth stays plain, default \\(1.00\\)\""
+  "32 = \"a sawtooth stays plain \\(1.00\\)\""
   "128 = \"no fall, the note holds its level \\(infinite\\)\""
   "-60.0 = \"quietest: a thousandth\"")
 foreach(pattern IN LISTS expected)
