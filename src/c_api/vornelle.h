@@ -225,14 +225,14 @@ VORNELLE_API double vornelle_song_left_out(const VornelleSong* song, int32_t wha
    fields at the end; a caller built with an older header passes its smaller size and gets the
    defaults for the fields it does not know. */
 typedef struct VornelleSongSettings {
-  uint32_t size;           /* sizeof(VornelleSongSettings) as the caller was built */
-  int32_t rate;            /* output samples per second */
-  double bpm;              /* host tempo that sets the tick length */
-  int32_t ticks_per_beat;  /* host ticks to a beat */
-  double tail_seconds;     /* most seconds after the song's end while voices sound */
-  int32_t channels;        /* bit c-1 set for MIDI channel c; default all but 10 */
-  uint8_t globals[6];      /* Waveform..Release at the start */
-  double max_seconds;      /* longest song; longer ones are refused when opened */
+  uint32_t size;          /* sizeof(VornelleSongSettings) as the caller was built */
+  int32_t rate;           /* output samples per second */
+  double bpm;             /* host tempo that sets the tick length */
+  int32_t ticks_per_beat; /* host ticks to a beat */
+  double tail_seconds;    /* most seconds after the song's end while voices sound */
+  int32_t channels;       /* bit c-1 set for MIDI channel c; default all but 10 */
+  uint8_t globals[6];     /* Waveform..Release at the start */
+  double max_seconds;     /* longest song; longer ones are refused when opened */
 } VornelleSongSettings;
 
 /* Fills the fields that lie wholly within the first `size` bytes of `settings` with the
