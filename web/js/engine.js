@@ -23,6 +23,9 @@ function whole(what, value) {
   return value;
 }
 
+// The song settings vornelle_song_setting_range knows, numbered as the header numbers them.
+const kSongSettings = { rate: 0, bpm: 1, ticksPerBeat: 2, tailSeconds: 3 };
+
 // What vornelle_song_left_out counts, numbered as the C interface's header numbers them.
 const kLeftOut = { notes: 0, pitchBends: 1, programChanges: 2, aftertouch: 3 };
 
@@ -221,9 +224,22 @@ export class Engine {
     return this.checked(this.exports.vornelle_controller_byte(index, value));
   }
 
-  // The volume control's rule for a gain in dB, the one every front end uses.
+  // The rule for a gain in dB that every front end's volume uses (vornelle_gain_from_db).
   gainFromDb(db) {
-    return 10 ** (db / 20);
+    return this.exports.vornelle_gain_from_db(db);
+  }
+
+  // The range a song setting must lie in, both ends allowed, as the module checks it:
+  // { lowest, highest } for 'rate', 'bpm', 'ticksPerBeat' or 'tailSeconds'.
+  songSettingRange(what) {
+    const at = this.copyIn(new Uint8Array(16));
+    try {
+      this.checked(this.exports.vornelle_song_setting_range(kSongSettings[what] ?? -1, at, at + 8));
+      const view = new DataView(this.memory.buffer, at, 16);
+      return { lowest: view.getFloat64(0, true), highest: view.getFloat64(8, true) };
+    } finally {
+      this.release(at);
+    }
   }
 
   // The longest song, or list of timed events, the page renders offline, in seconds: the page
@@ -329,6 +345,38 @@ export async function loadEngine(moduleOrBytes, options = {}) {
   return new Engine(instance, state);
 }
 
+// A peak meter by the module's rule (VornelleMeter: a peak held for 300 ms, then falling 60 dB a
+// second, never below its floor): the page's meter reads what the LV2 instrument's meter reads.
+// It measures samples it is given in blocks of up to `maxFrames`; made once, it allocates
+// nothing as it measures.
+export class Meter {
+  constructor(engine, rate, maxFrames) {
+    this.engine = engine;
+    this.handle = engine.exports.vornelle_meter_open(rate, 0);
+    if (this.handle === 0) throw new RangeError(engine.problem());
+    this.maxFrames = maxFrames;
+    this.at = engine.copyIn(new Uint8Array(4 * maxFrames));
+    this.view = new Float32Array(engine.memory.buffer, this.at, maxFrames);
+  }
+
+  // `samples[0 .. count - 1]`, 1.0 at full scale; count at most maxFrames.
+  process(samples, count) {
+    if (this.view.buffer !== this.engine.memory.buffer) this.view = new Float32Array(this.engine.memory.buffer, this.at, this.maxFrames);
+    for (let i = 0; i < count; ++i) this.view[i] = samples[i];
+    this.engine.checked(this.engine.exports.vornelle_meter_process(this.handle, this.at, count));
+  }
+
+  // The reading in dBFS, the meter's floor for silence.
+  db() {
+    return this.engine.exports.vornelle_meter_db(this.handle);
+  }
+
+  destroy() {
+    this.engine.exports.vornelle_meter_close(this.handle);
+    this.engine.release(this.at);
+  }
+}
+
 // The machine played live one event at a time: { type, ... } as kEventTypes names them, with
 // the fields of the page's messages (note, velocity; controller, value; status, data1, data2;
 // index, value). The audio worklet plays the page's messages through it, and renderNotes a
@@ -397,7 +445,8 @@ export class LivePlayer {
 
 // ---- The page's side of the live sound. The audio worklet reports its level every
 // kLevelReportFrames frames; LiveSound keeps the latest report for the page to show:
-//   peakDb       the peak of what went to the speakers, dBFS (0 = full scale, -Infinity silent)
+//   peakDb       what went to the speakers as the module's peak meter reads it (Meter), dBFS:
+//                0 = full scale, the meter's floor (-90) for silence
 //   reductionDb  how far the compressor and the limiter together pulled the loudest moment
 //                down, in dB (0 or more)
 //   limitingDb   the limiter's part of it
@@ -416,13 +465,13 @@ export class LiveSound {
     this.rate = 0; // the sound's sample rate, once it runs
     this.pending = [];
     this.handlers = new Map();
-    this.peakDb = -Infinity;
+    this.peakDb = null; // until the first report
     this.reductionDb = 0;
     this.limitingDb = 0;
     this.limit = false;
     this.onLevel = () => {};
     this.on('level', (report) => {
-      this.peakDb = report.peak > 0 ? 20 * Math.log10(report.peak) : -Infinity;
+      this.peakDb = report.peakDb;
       this.reductionDb = report.compressionDb + report.limitingDb;
       this.limitingDb = report.limitingDb;
       this.limit = report.limit;

@@ -4,8 +4,6 @@ import { LivePlayer } from './engine.js';
 
 export const kQuantumFrames = 128; // what an AudioWorklet renders per process() call
 const kDefaultRate = 44100;
-const kMinRate = 8000;
-const kMaxRate = 192000;
 const kDefaultTailSeconds = 10;
 
 // Option names are the parameters' names in lower case: waveform, strength, lowpass, ...
@@ -26,12 +24,11 @@ export function startingValues(params, options) {
   });
 }
 
-export function sampleRate(options) {
-  const rate = options.rate ?? kDefaultRate;
-  if (!Number.isInteger(rate) || rate < kMinRate || rate > kMaxRate) {
-    throw new RangeError(`rate ${rate} is outside ${kMinRate}..${kMaxRate}`);
-  }
-  return rate;
+// The rate `options` name, in the module's range for songs (`engine`), or the renderer's default.
+export function sampleRate(options, engine) {
+  if (options.rate === undefined) return kDefaultRate;
+  const { lowest, highest } = engine.songSettingRange('rate');
+  return inRange('rate', options.rate, lowest, highest, true);
 }
 
 // The fields each kind of event carries and their ranges, as the live machine takes them; a
@@ -93,7 +90,7 @@ function frameCount(name, value, low, high) {
 // (600 s), plus the tail: a longer one is refused before anything renders. Returns floats at
 // the machine's level / its full scale.
 export function renderNotes(engine, events, options = {}) {
-  const rate = sampleRate(options);
+  const rate = sampleRate(options, engine);
   const params = engine.params();
   const values = startingValues(params, options);
   const timed = checkedEvents(events, params);
@@ -104,7 +101,7 @@ export function renderNotes(engine, events, options = {}) {
   if (lastFrame - from > longest) {
     throw new RangeError(`an event at frame ${lastFrame} lies past the longest render (${engine.maxRenderSeconds()} s at ${rate} Hz)`);
   }
-  const tail = fixed ? 0 : inRange('tail', options.tail ?? kDefaultTailSeconds, 0, kMaxTailSeconds, false);
+  const tail = fixed ? 0 : songSetting(engine, 'tail', 'tailSeconds', options.tail ?? kDefaultTailSeconds, false);
   const limit = fixed
     ? frameCount('frames', options.frames, from, from + longest)
     : Math.max(from, lastFrame) + Math.round(tail * rate);
@@ -142,13 +139,18 @@ export function renderNotes(engine, events, options = {}) {
 const kDrumChannel = 10; // General MIDI percussion, left out unless named
 const kDefaultBpm = 125;
 const kDefaultTicksPerBeat = 4;
-const kMaxTailSeconds = 600;
 
 function inRange(name, value, low, high, integer) {
   if (typeof value !== 'number' || !(value >= low && value <= high) || (integer && !Number.isInteger(value))) {
-    throw new RangeError(`${name} ${value} is outside ${low}..${high}`);
+    throw new RangeError(`${name} ${value} is outside ${low}..${high}${integer ? ', a whole number' : ''}`);
   }
   return value;
+}
+
+// Option `name`, the module's song setting `what`, checked against the module's own range.
+function songSetting(engine, name, what, value, integer) {
+  const { lowest, highest } = engine.songSettingRange(what);
+  return inRange(name, value, lowest, highest, integer);
 }
 
 // MIDI channels 1..16 as the renderer's --channels takes them ("1-9,11-16") or as a list of
@@ -175,12 +177,12 @@ export function channelMask(channels) {
 // six parameters, with the renderer's defaults. `onProgress(fraction)` follows the render.
 // Returns floats at the machine's level / its full scale, and what the render counted.
 export function renderSong(engine, bytes, options = {}, onProgress = () => {}) {
-  const rate = sampleRate(options);
+  const rate = sampleRate(options, engine);
   const settings = {
     rate,
-    bpm: inRange('bpm', options.bpm ?? kDefaultBpm, 16, 500, false),
-    ticksPerBeat: inRange('tpb', options.tpb ?? kDefaultTicksPerBeat, 1, 32, true),
-    tailSeconds: inRange('tail', options.tail ?? kDefaultTailSeconds, 0, kMaxTailSeconds, false),
+    bpm: songSetting(engine, 'bpm', 'bpm', options.bpm ?? kDefaultBpm, false),
+    ticksPerBeat: songSetting(engine, 'tpb', 'ticksPerBeat', options.tpb ?? kDefaultTicksPerBeat, true),
+    tailSeconds: songSetting(engine, 'tail', 'tailSeconds', options.tail ?? kDefaultTailSeconds, false),
     channels: channelMask(options.channels),
     values: startingValues(engine.params(), options),
   };

@@ -3,7 +3,7 @@
 // 128-frame quantum, then the page's compressor, volume and limiter. It reports the level, and
 // while recording it sends what was heard and the machine's own samples in chunks.
 // process() allocates nothing: its messages and chunks are made before it runs.
-import { LivePlayer, kLevelReportFrames, kRecordChunkFrames, loadEngineSync } from './engine.js';
+import { LivePlayer, Meter, kLevelReportFrames, kRecordChunkFrames, loadEngineSync } from './engine.js';
 import { OutputLevel, kLimitLightDb } from './output_level.js';
 
 const kChunkFrames = kRecordChunkFrames;
@@ -19,8 +19,9 @@ class VornelleProcessor extends AudioWorkletProcessor {
     this.engine = loadEngineSync(module);
     this.player = new LivePlayer(this.engine, sampleRate, params);
     this.level = new OutputLevel(sampleRate, volumeDb, (db) => this.engine.gainFromDb(db));
+    this.meter = new Meter(this.engine, sampleRate, this.engine.exports.vornelle_max_frames());
     this.sinceReport = 0;
-    this.report = { type: 'level', peak: 0, compressionDb: 0, limitingDb: 0, limit: false };
+    this.report = { type: 'level', peakDb: 0, peak: 0, compressionDb: 0, limitingDb: 0, limit: false };
     this.startLog();
     this.recording = null;
     // Messages arrive between quanta, so an event takes effect with the next render.
@@ -139,6 +140,7 @@ class VornelleProcessor extends AudioWorkletProcessor {
     synth.render(count);
     const song = inputs[0]?.[0] ?? null;
     this.level.process(synth.output, count, this.engine.fullScale, song, out, outputs[1]?.[0] ?? null);
+    this.meter.process(out, count);
     if (this.recording) this.record(out, synth.output, this.engine.fullScale, count);
     this.frame += count;
     this.sinceReport += count;
@@ -146,6 +148,7 @@ class VornelleProcessor extends AudioWorkletProcessor {
       this.sinceReport = 0;
       const report = this.level.takeReport(this.report);
       report.limit = report.limitingDb > kLimitLightDb;
+      report.peakDb = this.meter.db();
       this.port.postMessage(report);
     }
     return true;

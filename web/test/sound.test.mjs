@@ -130,7 +130,7 @@ test('the level report lights LIMIT only while the limiter pulls a peak down by 
     await new Promise((resolve) => setTimeout(resolve, 600));
     live.send({ type: 'panic' });
     live.send({ type: 'noteOn', note: 60, velocity: 60 });
-    await new Promise((resolve) => setTimeout(resolve, 400));
+    await new Promise((resolve) => setTimeout(resolve, 1000)); // past the meter's hold and fall
     live.send({ type: 'panic' });
     return window.testSound.reports.map((r) => ({ ...r }));
   });

@@ -7,7 +7,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { loadEngineSync, kLevelReportFrames } from '../js/engine.js';
+import { Meter, kLevelReportFrames, loadEngineSync } from '../js/engine.js';
 import { paramOptionName, renderNotes } from '../js/offline.js';
 import { kCeiling, kLimitLightDb } from '../js/output_level.js';
 import { Recording } from '../js/recorder.js';
@@ -71,6 +71,23 @@ test('LIMIT lights only while a peak is pulled down by more than 1 dB', () => {
     });
     assert.equal(lit, c.lit, `${c.name}: LIMIT ${lit ? 'lit' : 'dark'}`);
   }
+});
+
+test('the reported peak is the module\'s meter reading of what was heard', () => {
+  const w = openWorklet({ volumeDb: 0 });
+  const meter = new Meter(engine, w.rate, kLevelReportFrames);
+  strikeChord(w.send, 4);
+  const readings = [];
+  for (let k = 0; k < 40; ++k) {
+    if (k === 20) w.send({ type: 'panic' }); // silence: the reading holds, then falls
+    const { heard } = w.quanta(kLevelReportFrames / kQuantum);
+    meter.process(heard, heard.length);
+    readings.push(meter.db());
+  }
+  const reported = w.taken().filter((m) => m.type === 'level').map((m) => m.peakDb);
+  meter.destroy();
+  assert.deepEqual(reported, readings);
+  assert.ok(readings[19] > -6 && readings[39] < readings[19] - 6, `held, then falling: ${readings[19]}, ${readings[39]}`);
 });
 
 test('a message the worklet refuses changes nothing it plays, and says why', () => {
