@@ -164,7 +164,27 @@ const oneNote = Uint8Array.from([
   0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, 12, 0, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0, 0xff, 0x2f, 0,
 ]);
 
-test('renderNotes takes both ends of each range and refuses one step past each', () => {
+// A MIDI file of one note held `ticks` at 96 to a quarter and the file's tempo (120 bpm): its
+// last event falls at ticks / 192 s.
+function heldNote(ticks) {
+  const delta = [ticks & 0x7f];
+  for (let v = ticks >>> 7; v > 0; v >>>= 7) delta.unshift((v & 0x7f) | 0x80);
+  const events = [0, 0x90, 60, 100, ...delta, 0x80, 60, 0, 0, 0xff, 0x2f, 0];
+  return Uint8Array.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, events.length, ...events]);
+}
+
+test('a song past the page\'s longest is refused with a length that shows it longer', () => {
+  const rows = [
+    [600 * 192 + 1, /the song lasts 600\.01 s \(10 min 0 s\), longer than the page renders \(10 min 0 s\)/],
+    [Math.round(600.3 * 192), /the song lasts 600\.3 s /],
+    [86400 * 192, /the song lasts 86400\.0 s \(1 day 0 h\)/],
+  ];
+  for (const [ticks, words] of rows) assert.throws(() => renderSong(engine, heldNote(ticks), { rate: 8000, tail: 0 }), words);
+  const { samples } = renderSong(engine, heldNote(600 * 192), { rate: 8000, tail: 0 });
+  assert.equal(samples.length, 600 * 8000, 'exactly the longest is rendered');
+});
+
+test('renderNotes takes both ends of each range, and refuses one step past each before it renders', () => {
   const rate = 8000; // the lowest: the longest render is quickest here
   const longest = 600 * rate;
   const taken = [
