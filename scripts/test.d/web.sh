@@ -17,6 +17,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
 VORNELLE_NATIVE=$native node --test web/test/module.test.mjs web/test/midi_input.test.mjs web/test/wav.test.mjs \
-  web/test/output_level.test.mjs web/test/sound_state.test.mjs web/test/preset_files.test.mjs web/test/midi_learn.test.mjs \
-  web/test/site.test.mjs web/test/page.test.mjs web/test/layout.test.mjs web/test/face.test.mjs \
-  web/test/presets.test.mjs web/test/update.test.mjs
+  web/test/output_level.test.mjs web/test/worklet.test.mjs web/test/recorder.test.mjs web/test/sound_state.test.mjs \
+  web/test/preset_files.test.mjs web/test/midi_learn.test.mjs web/test/site.test.mjs web/test/page.test.mjs \
+  web/test/sound.test.mjs web/test/layout.test.mjs web/test/face.test.mjs web/test/presets.test.mjs \
+  web/test/update.test.mjs

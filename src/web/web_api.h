@@ -14,6 +14,8 @@ VORNELLE_API void vornelle_free(uint8_t* memory);
 // vornelle_song_load, refusing a song longer than the page can hold as floats.
 VORNELLE_API VornelleSong* vornelle_web_song_load(const uint8_t* bytes, int32_t size,
                                                   int32_t channels);
+// The longest song (its last event) or list of timed events the page renders, in seconds.
+VORNELLE_API double vornelle_web_max_seconds(void);
 // vornelle_song_render, every block of host-unit samples handed to the page's import
 // env.vornelle_song_frames(samples, count).
 VORNELLE_API int32_t vornelle_web_song_render(VornelleSong* song, int32_t rate, double bpm,
