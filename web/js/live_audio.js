@@ -1,5 +1,6 @@
 // The live sound: the machine's audio worklet in an AudioContext, started by the first
 // gesture, and why a browser cannot sound where it cannot.
+import { LiveSound } from './engine.js';
 import { sampleRate } from './offline.js';
 
 const kRateWithoutSound = sampleRate({}); // the renderer's default, where the page cannot sound
@@ -25,7 +26,7 @@ export class LiveAudio {
     this.wasmBytes = wasmBytes;
     this.values = values;
     this.volumeDb = volumeDb;
-    this.pending = [];
+    this.live = new LiveSound(); // the worklet's messages both ways, and its level reports
     this.node = null;
     this.problem = soundProblem();
     this.context = null;
@@ -65,14 +66,12 @@ export class LiveAudio {
     this.node.connect(this.analyser, 0);
     this.node.connect(this.beforeLimiter, 1);
     this.analyser.connect(this.context.destination);
-    for (const message of this.pending) this.node.port.postMessage(message);
-    this.pending = [];
+    this.live.attach(this.node);
     await this.context.resume();
     this.onStarted(this);
   }
 
   send(message) {
-    if (this.node) this.node.port.postMessage(message);
-    else this.pending.push(message);
+    this.live.send(message);
   }
 }

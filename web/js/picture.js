@@ -1,6 +1,5 @@
 // The page's pictures: the period a voice plays and its harmonics (computed by the module),
 // and an oscilloscope and peak meter of what the page is sounding.
-import { kCeiling } from './output_level.js';
 
 // The LV2 window's colours, as style.css names them.
 const kBackground = '#1c1f24';
@@ -96,21 +95,22 @@ function peakOf(analyser, samples) {
   return peak;
 }
 
-const kMeterFloorDb = -60;
-const kClipHoldFrames = 45; // the LIMIT light stays on for about 3/4 s after the last peak held
+const kMeterFloorDb = -60; // the bar's bottom; the report's floor is lower
 
-// The oscilloscope and meter follow an AnalyserNode of the page's sound; `before` is one of the
-// same sound ahead of the limiter, for the LIMIT light. `level()` is the peak of the latest
-// window, `levelBeforeLimiter()` the same ahead of the limiter.
+const dbText = (db) => `${db.toFixed(1).replace('-', '−')} dB`;
+
+// The oscilloscope follows an AnalyserNode of the page's sound (`before` one of the same sound
+// ahead of the compressor and limiter); the meter, the gain reduction and the LIMIT light show
+// the worklet's level reports as `live` (a LiveSound) keeps them. `level()` is the peak of the
+// latest window, `levelBeforeLimiter()` the same ahead of the limiter.
 export class OutputView {
-  constructor(analyser, before, { scope, meter, bar, text, clip }) {
+  constructor(analyser, before, live, { scope, meter, bar, text, reduction, clip }) {
     this.analyser = analyser;
     this.before = before;
-    Object.assign(this, { scope, meter, bar, text, clip });
+    this.live = live;
+    Object.assign(this, { scope, meter, bar, text, reduction, clip });
     this.samples = new Float32Array(analyser.fftSize);
     this.beforeSamples = new Float32Array(before.fftSize);
-    this.shown = 0;
-    this.clipFrames = 0;
     const frame = () => {
       this.draw();
       requestAnimationFrame(frame);
@@ -127,7 +127,7 @@ export class OutputView {
   }
 
   draw() {
-    const peak = this.level();
+    this.level();
     const c = this.scope.getContext('2d');
     clear(c, this.scope);
     c.strokeStyle = kAccent;
@@ -140,15 +140,14 @@ export class OutputView {
       else c.lineTo(x, y);
     }
     c.stroke();
-    // The bar falls back slowly, as meters do, and jumps up at once.
-    this.shown = Math.max(peak, this.shown * 0.92);
-    const db = this.shown > 0 ? 20 * Math.log10(this.shown) : -Infinity;
-    const text = Number.isFinite(db) && db > -100 ? `${db.toFixed(1).replace('-', '−')} dB` : '−∞ dB';
-    this.bar.style.height = `${Math.max(0, Math.min(1, (db - kMeterFloorDb) / -kMeterFloorDb)) * 100}%`;
+    const { peakDb, reductionDb, limit } = this.live;
+    const silent = peakDb === null || peakDb <= kMeterFloorDb;
+    const text = silent ? '−∞ dB' : dbText(peakDb);
+    this.bar.style.height = `${silent ? 0 : Math.min(1, (peakDb - kMeterFloorDb) / -kMeterFloorDb) * 100}%`;
     this.text.textContent = text;
-    this.meter.setAttribute('aria-valuenow', String(Math.max(kMeterFloorDb, Math.min(0, Math.round(db)))));
-    this.meter.setAttribute('aria-valuetext', text === '−∞ dB' ? 'silent' : text);
-    this.clipFrames = this.levelBeforeLimiter() > kCeiling ? kClipHoldFrames : Math.max(0, this.clipFrames - 1);
-    this.clip.classList.toggle('on', this.clipFrames > 0);
+    this.meter.setAttribute('aria-valuenow', String(silent ? kMeterFloorDb : Math.min(0, Math.round(peakDb))));
+    this.meter.setAttribute('aria-valuetext', silent ? 'silent' : `${text} peak`);
+    this.reduction.textContent = `GR ${dbText(reductionDb > 0 ? -reductionDb : 0)}`;
+    this.clip.classList.toggle('on', limit);
   }
 }

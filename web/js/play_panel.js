@@ -6,6 +6,7 @@ import { clearMessage, showMessage } from './messages.js';
 import { kSustain, setUpMidiInput } from './midi_input.js';
 import { kMaxVolumeDb, kMinVolumeDb } from './output_level.js';
 import { OutputView } from './picture.js';
+import { setUpRecorder } from './recorder.js';
 
 const kPedalDown = 127;
 const $ = (id) => document.getElementById(id);
@@ -68,8 +69,15 @@ export function setUpPlayPanel({ audio, engine, params, sound, learn, settings, 
     startButton.disabled = true;
     startButton.classList.add('on');
     clearMessage('play');
-    const elements = { scope: $('scope'), meter: $('meter'), bar: $('meter-bar'), text: $('meter-text'), clip: $('clip') };
-    view = new OutputView(live.analyser, live.beforeLimiter, elements);
+    const elements = {
+      scope: $('scope'),
+      meter: $('meter'),
+      bar: $('meter-bar'),
+      text: $('meter-text'),
+      reduction: $('reduction-text'),
+      clip: $('clip'),
+    };
+    view = new OutputView(live.analyser, live.beforeLimiter, live.live, elements);
     const picker = {
       box: $('midi-choice'),
       select: $('midi-device'),
@@ -81,6 +89,9 @@ export function setUpPlayPanel({ audio, engine, params, sound, learn, settings, 
     };
     setUpMidiInput($('midi-status'), { midi }, picker);
   };
+  setUpRecorder($('recorder'), audio.live);
+  // A change the sound refused (none the page's own controls make) is said, not lost.
+  audio.live.on('refused', ({ message }) => showMessage('play', `The sound refused a change: ${message}`));
   const start = () => audio.start().catch((error) => showMessage('play', `The sound could not start: ${error.message}`));
   startButton.addEventListener('click', start);
   window.addEventListener('pointerdown', start, { once: true });

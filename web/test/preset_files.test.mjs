@@ -133,7 +133,7 @@ test('the LV2 bundle unpacks with tar into a manifest and the preset, as the plu
   const listed = execFileSync('tar', ['-tvf', file], { encoding: 'utf8' });
   assert.match(listed, /^drwxr-xr-x root\/root .* kx-vornelle-night-drive\.lv2\/$/m, 'its folder first');
   // Beside the plug-in's bundle, LV2's own library lists it among the plug-in's presets.
-  const plugin = path.join(native, 'lv2');
+  const plugin = path.resolve(native, 'lv2');
   const lv2info = spawnSync('sh', ['-c', 'command -v lv2info']).status === 0;
   if (lv2info && existsSync(path.join(plugin, 'kx-vornelle.lv2/manifest.ttl'))) {
     const info = execFileSync('lv2info', ['urn:kx:vornelle'], { encoding: 'utf8', env: { ...process.env, LV2_PATH: `${plugin}:${lv2}` } });
