@@ -1,12 +1,12 @@
 # Writes the site's service worker (SITE/sw.js) from web/sw.js with the list of the site's
 # files and a hash of them, so that each new site is a new worker with a cache of its own:
-#   cmake -DSITE=build/web/site -DSOURCE=web/sw.js -P web/stamp_service_worker.cmake
-# The hash covers every file's name and bytes but the worker's own, in a fixed order.
-if(NOT SITE OR NOT SOURCE)
-  message(FATAL_ERROR "usage: cmake -DSITE=DIR -DSOURCE=web/sw.js -P stamp_service_worker.cmake")
+#   cmake -DSITE=build/web/site -DSOURCE=web/sw.js -DFILES=index.html,style.css,... -P web/stamp_service_worker.cmake
+# FILES names the site's files (the worker's own apart), so a file an older build left in SITE
+# is neither kept nor counted. The hash covers every file's name and bytes, in a fixed order.
+if(NOT SITE OR NOT SOURCE OR NOT FILES)
+  message(FATAL_ERROR "usage: cmake -DSITE=DIR -DSOURCE=web/sw.js -DFILES=a,b,... -P stamp_service_worker.cmake")
 endif()
-file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
-list(REMOVE_ITEM files sw.js)
+string(REPLACE "," ";" files "${FILES}")
 list(SORT files)
 set(summary "")
 set(names "")

@@ -9,12 +9,13 @@ const kCache = `${kCachePrefix}@SITE_HASH@`;
 const kSiteFiles = ['./', ...@SITE_FILES@];
 const kSiteUrls = new Set(kSiteFiles.map((file) => new URL(file, self.registration.scope).href));
 
-// Every file fetched past the browser's own cache, so the new cache holds the new files only.
+// Every file checked with the server past the browser's own cache (a file unchanged costs no
+// bytes), so the new cache holds the new files only.
 self.addEventListener('install', (event) => {
   event.waitUntil(
     caches
       .open(kCache)
-      .then((cache) => cache.addAll(kSiteFiles.map((file) => new Request(file, { cache: 'reload' })))),
+      .then((cache) => cache.addAll(kSiteFiles.map((file) => new Request(file, { cache: 'no-cache' })))),
   );
 });
 

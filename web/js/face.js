@@ -47,6 +47,8 @@ export function setUpFace(container, params, sound, valueText, learn) {
     const i = dial.param.index;
     const m = learn.of(i);
     $('menu-title').textContent = dial.param.name;
+    // What it does, for a finger that has no hover.
+    $('menu-help').textContent = dial.param.description ?? '';
     $('menu-learn').textContent = learn.learning === i ? 'Stop learning' : 'Learn MIDI controller';
     $('menu-forget').hidden = !m;
     $('menu-forget').textContent = m ? `Forget controller ${m.controller} (channel ${m.channel + 1})` : '';

@@ -15,9 +15,16 @@ const executablePath = findChromium();
 const skip = executablePath ? false : 'no chromium on PATH (Debian: apt-get install chromium)';
 const stamp = path.join(repo, 'web/stamp_service_worker.cmake');
 
+// The files the built worker lists, as the build names them to it.
+const builtFiles = () => {
+  const list = /const kSiteFiles = \['\.\/', \.\.\.(\[[^\]]*\])\];/.exec(readFileSync(path.join(site, 'sw.js'), 'utf8'))[1];
+  return JSON.parse(list.replace(/'/g, '"'));
+};
+
 // The site's service worker written again for what `root` holds now, as the build writes it.
 function restamp(root) {
-  execFileSync('cmake', [`-DSITE=${root}`, `-DSOURCE=${path.join(repo, 'web/sw.js')}`, '-P', stamp]);
+  const files = `-DFILES=${builtFiles().join(',')}`;
+  execFileSync('cmake', [`-DSITE=${root}`, `-DSOURCE=${path.join(repo, 'web/sw.js')}`, files, '-P', stamp]);
   return /const kCache = `\$\{kCachePrefix\}([0-9a-f]+)`/.exec(readFileSync(path.join(root, 'sw.js'), 'utf8'))[1];
 }
 
