@@ -70,3 +70,16 @@ export async function openPage(executablePath, { root = site, ...options } = {})
   };
   return { page, context, problems, newPage, close, url: server.url, lanUrl: server.url.replace('127.0.0.1', kLanHost) };
 }
+
+// Two MIDI devices offered by a stand-in for Web MIDI (headless Chromium has none), from the
+// page's first script on: window.fakeInputs are the devices, window.send(i, bytes) plays one.
+export function fakeMidiDevices(page) {
+  return page.addInitScript(() => {
+    window.fakeInputs = [
+      { id: 'a', name: 'Keys A', onmidimessage: null },
+      { id: 'b', name: 'Pads B', onmidimessage: null },
+    ];
+    navigator.requestMIDIAccess = async () => ({ inputs: new Map(window.fakeInputs.map((i) => [i.id, i])), onstatechange: null });
+    window.send = (i, bytes) => window.fakeInputs[i].onmidimessage?.({ data: Uint8Array.from(bytes) });
+  });
+}

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { findChromium, openPage } from './browser.mjs';
+import { fakeMidiDevices, findChromium, openPage } from './browser.mjs';
 import { need, site } from './paths.mjs';
 
 const executablePath = findChromium();
@@ -25,18 +25,10 @@ after(async () => {
   for (const session of Object.values(sessions)) await session.close();
 });
 
-// A fresh page with two stand-in MIDI devices (headless Chromium has none): window.send(i,
-// bytes) plays one of them.
+// A fresh page with two stand-in MIDI devices.
 async function freshPage(session) {
   const page = await session.newPage();
-  await page.addInitScript(() => {
-    window.fakeInputs = [
-      { id: 'a', name: 'Keys A', onmidimessage: null },
-      { id: 'b', name: 'Pads B', onmidimessage: null },
-    ];
-    navigator.requestMIDIAccess = async () => ({ inputs: new Map(window.fakeInputs.map((i) => [i.id, i])), onstatechange: null });
-    window.send = (i, bytes) => window.fakeInputs[i].onmidimessage?.({ data: Uint8Array.from(bytes) });
-  });
+  await fakeMidiDevices(page);
   await page.goto(session.url);
   await page.evaluate(() => window.vornelle.ready);
   return page;

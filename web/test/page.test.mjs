@@ -11,7 +11,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { kCeiling } from '../js/output_level.js';
-import { findChromium, openPage } from './browser.mjs';
+import { fakeMidiDevices, findChromium, openPage } from './browser.mjs';
 import { midiFile } from './midi_writer.mjs';
 import { native, need, reference, renderer, repo, site } from './paths.mjs';
 
@@ -561,14 +561,7 @@ test('Tab reaches every control, the keys and the file chooser included', { skip
 test('with several MIDI devices, the one chosen plays and is remembered', { skip }, async () => {
   const session = sessions.desktop;
   const page = await session.newPage();
-  // Two devices offered by a stand-in for Web MIDI (headless Chromium has none).
-  await page.addInitScript(() => {
-    window.fakeInputs = [
-      { id: 'a', name: 'Keys A', onmidimessage: null },
-      { id: 'b', name: 'Pads B', onmidimessage: null },
-    ];
-    navigator.requestMIDIAccess = async () => ({ inputs: new Map(window.fakeInputs.map((i) => [i.id, i])), onstatechange: null });
-  });
+  await fakeMidiDevices(page);
   const open = async () => {
     await page.goto(session.url);
     await page.evaluate(() => window.vornelle.ready);

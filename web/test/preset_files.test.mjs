@@ -1,4 +1,4 @@
-// A sound as a file and as a link under node: the preset file and the link's fragment read
+// A sound as a file and as a link under node, with the module's parameters: the preset file and the link's fragment read
 // back what was written, and refuse what is not a sound with words that say why; the LV2
 // bundle unpacks with tar into the files the plug-in's own presets are written as.
 import assert from 'node:assert/strict';
@@ -19,17 +19,12 @@ import {
   shareFragment,
   slugOf,
 } from '../js/preset_files.js';
-import { native } from './paths.mjs';
+import { loadEngineSync } from '../js/engine.js';
+import { native, need, site } from './paths.mjs';
 
-// The machine's six, as the engine lists them.
-const params = [
-  ['Waveform', 0, 128, 0],
-  ['Strength', 0, 128, 128],
-  ['Lowpass', 2, 129, 129],
-  ['Shape', 1, 128, 32],
-  ['Decay', 0, 128, 32],
-  ['Release', 0, 127, 32],
-].map(([name, min, max, d], index) => ({ index, name, min, max, default: d }));
+// The machine's six, as the module lists them.
+const wasm = need(path.join(site, 'vornelle.wasm'), 'build it with cmake --preset web && cmake --build --preset web');
+const params = loadEngineSync(readFileSync(wasm)).params();
 const values = [9, 56, 40, 64, 80, 100];
 const ends = [0, 0, 2, 1, 0, 0];
 const tops = [128, 128, 129, 128, 128, 127];
