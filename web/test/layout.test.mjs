@@ -165,7 +165,7 @@ async function axeViolations(page) {
   });
 }
 
-test('axe-core finds no violation, before and after Start and with the help open', { skip }, async (t) => {
+test('axe-core finds no violation, before and after Start, with the menus, the forms and the help open', { skip }, async (t) => {
   for (const screen of ['desktop', 'phone']) {
     await t.test(screen, async () => {
       const page = await freshPage(sessions[screen]);
@@ -174,6 +174,11 @@ test('axe-core finds no violation, before and after Start and with the help open
       await page.waitForFunction(() => document.getElementById('start').textContent === 'Sound on');
       await page.click('#more');
       assert.deepEqual(await axeViolations(page), [], 'after Start, the sound panels open');
+      await page.click('#param-decay', { button: 'right' });
+      assert.deepEqual(await axeViolations(page), [], 'a dial’s menu open');
+      await page.keyboard.press('Escape');
+      await page.click('#save');
+      assert.deepEqual(await axeViolations(page), [], 'the save form open');
       await page.click('#help-open');
       assert.deepEqual(await axeViolations(page), [], 'the help open');
       await page.close();
