@@ -4,6 +4,7 @@ import { clearMessage, showMessage } from './messages.js';
 import {
   SoundError,
   cleanName,
+  kMaxNameLength,
   lv2PresetBundle,
   presetJson,
   readPresetJson,
@@ -60,7 +61,8 @@ export function setUpPresetBar(sound, params, factory) {
     select.value = chosenValue();
     const modified = sound.modified();
     $('modified').hidden = !modified;
-    select.setAttribute('aria-description', modified ? 'modified since it was chosen' : '');
+    if (modified) select.setAttribute('aria-description', 'modified since it was chosen');
+    else select.removeAttribute('aria-description');
     $('undo').disabled = !sound.canUndo();
     $('redo').disabled = !sound.canRedo();
     $('delete').disabled = sound.preset?.kind !== 'user';
@@ -104,6 +106,7 @@ export function setUpPresetBar(sound, params, factory) {
   }
 
   const form = $('save-form');
+  $('save-name').maxLength = kMaxNameLength;
   $('save').addEventListener('click', () => {
     form.hidden = false;
     $('save-name').value = sound.preset?.kind === 'user' ? sound.preset.name : '';

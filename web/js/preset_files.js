@@ -21,11 +21,11 @@ const keyOf = (param) => param.name.toLowerCase();
 
 // A name as a user typed it: trimmed, one line, not too long; '' when nothing is left.
 export function cleanName(name) {
-  return String(name ?? '')
+  const line = String(name ?? '')
     .replace(/[\u0000-\u001f\u007f]+/g, ' ')
-    .trim()
-    .slice(0, kMaxNameLength)
     .trim();
+  // Whole characters, so a cut never splits one in two.
+  return Array.from(line).slice(0, kMaxNameLength).join('').trim();
 }
 
 // The six values from `source` (a value per lower-case parameter name), each a whole number

@@ -93,7 +93,9 @@ test('a link with a bad or missing value is refused, naming it', () => {
 
 test('names are one trimmed line of at most 60 characters; slugs are safe file names', () => {
   assert.equal(cleanName(' a\nb\tc '), 'a b c');
+  assert.equal(cleanName('x'.repeat(60)), 'x'.repeat(60));
   assert.equal(cleanName('x'.repeat(61)).length, 60);
+  assert.equal(cleanName('🎹'.repeat(61)), '🎹'.repeat(60), 'characters, not halves of them');
   assert.equal(cleanName(undefined), '');
   const rows = [
     ['Glass Bells', 'glass-bells'],
