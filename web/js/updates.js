@@ -11,17 +11,22 @@ export function watchForUpdates() {
     waiting = worker;
     $('update').hidden = false;
   };
+  // A worker that has kept every file of a new version while an older one serves this page.
+  const track = (worker) => {
+    if (!worker) return;
+    const check = () => {
+      if (worker.state === 'installed' && navigator.serviceWorker.controller) offer(worker);
+    };
+    check();
+    worker.addEventListener('statechange', check);
+  };
   navigator.serviceWorker
     .register(new URL('../sw.js', import.meta.url))
     .then((registration) => {
-      if (registration.waiting && navigator.serviceWorker.controller) offer(registration.waiting);
-      registration.addEventListener('updatefound', () => {
-        const worker = registration.installing;
-        worker?.addEventListener('statechange', () => {
-          // A first visit's worker has no older page to replace: it takes over as it is.
-          if (worker.state === 'installed' && navigator.serviceWorker.controller) offer(worker);
-        });
-      });
+      // The browser may have found the new version while the page loaded, before this runs.
+      track(registration.waiting);
+      track(registration.installing);
+      registration.addEventListener('updatefound', () => track(registration.installing));
     })
     .catch(() => {});
   let reloading = false;

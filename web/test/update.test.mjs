@@ -70,9 +70,12 @@ test('a new site replaces every file together and deletes the old cache, and ope
   await page.evaluate(() => window.vornelle.ready);
   await page.locator('#update').waitFor({ state: 'visible', timeout: 15000 });
   assert.equal(await page.title(), 'kx vornelle', 'the old version until the user reloads');
+  // The page reloads itself once the new worker has taken over.
+  const reloaded = page.waitForEvent('load', { timeout: 15000 });
   await page.click('#update-reload');
-  await page.waitForFunction(() => document.title === 'kx vornelle, next', null, { timeout: 15000 });
+  await reloaded;
   await page.evaluate(() => window.vornelle.ready);
+  assert.equal(await page.title(), 'kx vornelle, next');
   await page.waitForFunction((name) => caches.keys().then((k) => k.length === 1 && k[0] === name), `kx-vornelle-${second}`);
 
   await session.context.setOffline(true);
