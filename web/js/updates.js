@@ -29,11 +29,20 @@ export function watchForUpdates() {
       registration.addEventListener('updatefound', () => track(registration.installing));
     })
     .catch(() => {});
+  // The page reloads once the new worker has taken over, and only then.
   let reloading = false;
+  let chosen = false;
   navigator.serviceWorker.addEventListener('controllerchange', () => {
-    if (waiting === null || reloading) return;
+    if ((waiting === null && !chosen) || reloading) return;
     reloading = true;
     location.reload();
   });
-  $('update-reload').addEventListener('click', () => waiting?.postMessage({ type: 'activate' }));
+  $('update-reload').addEventListener('click', async () => {
+    chosen = true;
+    // The worker waiting now: a newer one may have replaced the one first offered.
+    const registration = await navigator.serviceWorker.getRegistration();
+    const worker = registration?.waiting ?? waiting;
+    if (worker) worker.postMessage({ type: 'activate' });
+    else location.reload();
+  });
 }

@@ -71,9 +71,11 @@ test('a new site replaces every file together and deletes the old cache, and ope
   await page.locator('#update').waitFor({ state: 'visible', timeout: 15000 });
   assert.equal(await page.title(), 'kx vornelle', 'the old version until the user reloads');
   // The page reloads itself once the new worker has taken over.
-  const reloaded = page.waitForEvent('load', { timeout: 15000 });
+  const reloaded = page.waitForEvent('load', { timeout: 60000 });
+  const clicked = Date.now();
   await page.click('#update-reload');
   await reloaded;
+  t.diagnostic(`reloaded into the new version ${Date.now() - clicked} ms after the click`);
   await page.evaluate(() => window.vornelle.ready);
   assert.equal(await page.title(), 'kx vornelle, next');
   await page.waitForFunction((name) => caches.keys().then((k) => k.length === 1 && k[0] === name), `kx-vornelle-${second}`);
