@@ -11,11 +11,16 @@ const kSiteUrls = new Set(kSiteFiles.map((file) => new URL(file, self.registrati
 
 // Every file checked with the server past the browser's own cache (a file unchanged costs no
 // bytes), so the new cache holds the new files only.
+// The page is fetched once, as the folder, and kept under its own name too.
 self.addEventListener('install', (event) => {
+  const fetched = kSiteFiles.filter((file) => file !== 'index.html');
   event.waitUntil(
-    caches
-      .open(kCache)
-      .then((cache) => cache.addAll(kSiteFiles.map((file) => new Request(file, { cache: 'no-cache' })))),
+    caches.open(kCache).then((cache) =>
+      cache
+        .addAll(fetched.map((file) => new Request(file, { cache: 'no-cache' })))
+        .then(() => cache.match('./'))
+        .then((page) => cache.put('index.html', page)),
+    ),
   );
 });
 

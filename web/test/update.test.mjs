@@ -87,6 +87,8 @@ test('a new site replaces every file together and deletes the old cache, and ope
     assert.equal(await page.title(), 'kx vornelle, next');
     const script = await page.evaluate(() => fetch('js/sound_state.js').then((r) => r.text()));
     assert.match(script, /kNextVersion/, 'the new script with the new page');
+    const named = await page.evaluate(() => fetch('index.html').then((r) => r.text()));
+    assert.match(named, /<title>kx vornelle, next<\/title>/, 'the page by its own name too');
     assert.deepEqual(await caches(), [`kx-vornelle-${second}`], 'the old cache deleted');
   } finally {
     await session.context.setOffline(false);
