@@ -13,7 +13,7 @@ const executablePath = findChromium();
 const skip = executablePath ? false : 'no chromium on PATH (Debian: apt-get install chromium)';
 const axePath = path.join(repo, 'web/node_modules/axe-core/axe.min.js');
 const kMinTarget = 44; // px, both ways
-const kMaxPageBytes = 450 * 1024; // what the page loads before Start
+const kMaxPageBytes = 450 * 1024; // what the page loads before Start, 450 KiB
 
 const kScreens = {
   desktop: { viewport: { width: 1280, height: 800 } },
@@ -223,7 +223,7 @@ test('the page before Start stays under 450 KB as served', { skip }, async (t) =
   await page.evaluate(() => window.vornelle.ready);
   await page.waitForLoadState('networkidle');
   const total = [...sizes.values()].reduce((a, b) => a + b, 0);
-  t.diagnostic(`the page before Start: ${(total / 1024).toFixed(1)} KB in ${sizes.size} files`);
+  t.diagnostic(`the page before Start: ${(total / 1024).toFixed(1)} KiB in ${sizes.size} files`);
   assert.ok(total < kMaxPageBytes, `${total} bytes`);
   assert.ok(sizes.has(`${session.url}vornelle.wasm`), 'the machine counted');
   await context.close();
