@@ -6,7 +6,7 @@ const kCachePrefix = 'kx-vornelle-';
 const kCache = `${kCachePrefix}@SITE_HASH@`;
 // Every file of the site, relative to this worker (the build writes the list in); nothing
 // else is kept or answered.
-const kSiteFiles = ['./', ...@SITE_FILES@];
+const kSiteFiles = ['./', .../* @SITE_FILES@ */ []];
 const kSiteUrls = new Set(kSiteFiles.map((file) => new URL(file, self.registration.scope).href));
 
 // Every file checked with the server past the browser's own cache (a file unchanged costs no
