@@ -11,7 +11,7 @@
 # file in the archives, so that a tree built in two folders gives the same files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${VORNELLE_JOBS:-$(nproc 2>/dev/null || echo 2)}
+source scripts/jobs.sh
 partial=0
 linux_only=0
 for option in "$@"; do
