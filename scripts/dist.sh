@@ -50,6 +50,8 @@ have_preset() {
 
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 export TZ=UTC LC_ALL=C.UTF-8
+# As dpkg-buildpackage does: the files this writes are readable by all whatever the caller's umask.
+umask 022
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -87,7 +89,6 @@ step "building the release tree under /usr with Debian's build flags (build/dist
   sh -c 'jobs=$1; shift; cmake --preset dist "$@" && cmake --build --preset dist -j "$jobs"' \
   sh "$jobs" "${linux_flags[@]}"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/dist/CMakeCache.txt)
-deb_arch=$(dpkg --print-architecture)
 machine=$(uname -m)
 
 out=$PWD/dist
@@ -139,11 +140,29 @@ if [ "$linux_only" -eq 0 ]; then
   windows_zip x64 windows64 x86_64-w64-mingw32
 fi
 
-# The Debian package, its dependencies computed from the binaries by dpkg-shlibdeps.
-step "making the Debian package (CPack)" sh -c 'cd build/dist && cpack -G DEB'
-deb="kx-vornelle_${version}_${deb_arch}.deb"
-cp "build/dist/cpack/$deb" "$out/"
-written+=("$deb")
+# The Debian packages, their dependencies computed from the binaries by dpkg-shlibdeps: the
+# renderer and instrument, the C interface's library and its development files, and the Python
+# module where the tree has it.
+rm -rf build/dist/cpack
+step "making the Debian packages (CPack)" sh -c 'cd build/dist && cpack -G DEB'
+# CPack runs ldconfig from a shared library package's maintainer scripts; Debian has dpkg run it
+# once per installation instead, by the ldconfig trigger. Such a package is packed again with the
+# trigger and without the scripts.
+ldconfig_trigger() {
+  local tree="$work/package"
+  rm -rf "$tree"
+  dpkg-deb -R "$1" "$tree"
+  rm "$tree/DEBIAN/postinst" "$tree/DEBIAN/postrm"
+  echo "activate-noawait ldconfig" >"$tree/DEBIAN/triggers"
+  dpkg-deb --root-owner-group -Zxz --build "$tree" "$1"
+}
+for deb in build/dist/cpack/*.deb; do
+  if dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./postinst 2>/dev/null | grep -qx $'\tldconfig'; then
+    step "the ldconfig trigger in $(basename "$deb")" ldconfig_trigger "$deb"
+  fi
+  cp "$deb" "$out/"
+  written+=("$(basename "$deb")")
+done
 
 # The LV2 bundle alone, stripped as in the package, with its README, the licence and the notices.
 step "packing the LV2 bundle" env DESTDIR="$work/root" cmake --install build/dist --strip
