@@ -158,17 +158,29 @@ check_zip() {
 check_zip x86 windows i686-w64-mingw32 pei-i386
 check_zip x64 windows64 x86_64-w64-mingw32 pei-x86-64
 
-deb="dist/kx-vornelle_${version}_$(dpkg --print-architecture).deb"
-# Every level: errors, warnings, information and pedantic tags; any tag is a failure.
-lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" 2>&1
-lintian_status=$?
-lintian_out=$(grep -v 'running with root privileges' "$work/lintian.log")
-if [ "$lintian_status" -eq 0 ] && [ -z "$lintian_out" ]; then
-  pass "deb: lintian --display-info --pedantic reports nothing"
-else
-  echo "$lintian_out"
-  fail "deb: lintian reports $(grep -c '^[EWIP]:' <<<"$lintian_out") tags"
-fi
+deb_arch=$(dpkg --print-architecture)
+deb="dist/kx-vornelle_${version}_$deb_arch.deb"
+library_deb="dist/libvornelle1_${version}_$deb_arch.deb"
+dev_deb="dist/libvornelle-dev_${version}_$deb_arch.deb"
+python_deb="dist/python3-vornelle_${version}_all.deb"
+debs=("$deb" "$library_deb" "$dev_deb")
+[ -e python/CMakeLists.txt ] && debs+=("$python_deb")
+for package in "${debs[@]}"; do
+  if [ ! -e "$package" ]; then
+    fail "no $package"
+    continue
+  fi
+  # Every level: errors, warnings, information and pedantic tags; any tag is a failure.
+  lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$package" >"$work/lintian.log" 2>&1
+  lintian_status=$?
+  lintian_out=$(grep -v 'running with root privileges' "$work/lintian.log")
+  if [ "$lintian_status" -eq 0 ] && [ -z "$lintian_out" ]; then
+    pass "$(basename "$package"): lintian --display-info --pedantic reports nothing"
+  else
+    echo "$lintian_out"
+    fail "$(basename "$package"): lintian reports $(grep -c '^[EWIP]:' <<<"$lintian_out") tags"
+  fi
+done
 
 contents=$(dpkg-deb -c "$deb" | sed 's/^.* \.\//\//')
 docdir=/usr/share/doc/kx-vornelle
@@ -296,6 +308,84 @@ if [ -z "$absent" ]; then
   pass "man page: the MIDI mapping, examples, files, exit status and the LV2 instrument"
 else
   fail "man page: no$absent"
+fi
+
+# The C interface as a program built against it finds it: the two library packages unpacked into
+# one root, the library under its soname there, the C example of docs/c_api.md built through
+# vornelle.pc exactly as the docs say, and a CMake project that finds the package; each program
+# runs with the root's library and no LD_LIBRARY_PATH.
+library_root="$work/library-root"
+library_dir="$library_root/usr/lib/$multiarch"
+library_listing=$(dpkg-deb -c "$library_deb" | sed 's/^.* \.\//\//')
+dev_listing=$(dpkg-deb -c "$dev_deb" | sed 's/^.* \.\//\//')
+dpkg-deb -x "$library_deb" "$library_root"
+dpkg-deb -x "$dev_deb" "$library_root"
+soname=$(readelf -d "$library_dir/libvornelle.so.1" 2>/dev/null | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+if [ "$soname" = libvornelle.so.1 ] &&
+  grep -q "^/usr/lib/$multiarch/libvornelle.so.1 -> " <<<"$library_listing" &&
+  ! grep -q "/libvornelle.so\( \|$\)" <<<"$library_listing"; then
+  pass "libvornelle1: the library under its soname libvornelle.so.1, without the link for building"
+else
+  fail "libvornelle1: soname '$soname'; lists $(grep libvornelle <<<"$library_listing" | tr '\n' ' ')"
+fi
+absent_paths=""
+for path in /usr/include/vornelle/vornelle.h "/usr/lib/$multiarch/libvornelle.so -> libvornelle.so.1" \
+  "/usr/lib/$multiarch/pkgconfig/vornelle.pc" "/usr/lib/$multiarch/cmake/vornelle/vornelle-config.cmake" \
+  "/usr/lib/$multiarch/cmake/vornelle/vornelle-config-version.cmake"; do
+  grep -qxF "$path" <<<"$dev_listing" || absent_paths+=" '$path'"
+done
+dev_depends=$(dpkg-deb -f "$dev_deb" Depends)
+if [ -z "$absent_paths" ] && [ "$dev_depends" = "libvornelle1 (= $version)" ]; then
+  pass "libvornelle-dev: the header, the libvornelle.so link, vornelle.pc and the CMake package; depends on $dev_depends"
+else
+  fail "libvornelle-dev: depends on '$dev_depends'; no$absent_paths"
+fi
+# runs_with_root_library WHAT PROGRAM EXPECTED: PROGRAM succeeds, prints EXPECTED (a pattern of
+# grep -x) and loads the root's libvornelle.so.1.
+runs_with_root_library() {
+  local loaded printed
+  loaded=$(ldd "$2" | sed -n 's/^\s*libvornelle\.so\.1 => \(.*\) (0x.*/\1/p')
+  if printed=$("$2" 2>&1) && grep -qx -- "$3" <<<"$printed" && [ "$loaded" = "$library_dir/libvornelle.so.1" ]; then
+    pass "$1: runs with the unpacked libvornelle.so.1 and no LD_LIBRARY_PATH"
+  else
+    fail "$1: loads '${loaded:-no libvornelle.so.1}', prints $(tail -n 2 <<<"$printed" | tr '\n' ' ')"
+  fi
+}
+# pkg-config relocated to the root by its prefix, as for a tree installed elsewhere.
+awk '/^```c$/ {inside = 1; next} inside && /^```$/ {exit} inside' docs/c_api.md >"$work/example.c"
+root_pkg_config=(env PKG_CONFIG_LIBDIR="$library_dir/pkgconfig" pkg-config
+  --define-variable=prefix="$library_root/usr")
+pc_version=$("${root_pkg_config[@]}" --modversion vornelle 2>&1)
+if [ "$pc_version" != "$version" ]; then
+  fail "vornelle.pc: version '$pc_version', not $version"
+elif (cd "$work" && cc example.c $("${root_pkg_config[@]}" --cflags --libs vornelle) \
+  -Wl,-rpath,"$library_dir" -o example) >"$work/example.log" 2>&1; then
+  runs_with_root_library "docs/c_api.md's C example, built with vornelle.pc" "$work/example" '.*'
+else
+  fail "docs/c_api.md's C example does not build with pkg-config --cflags --libs vornelle: $(head -n 3 "$work/example.log" | tr '\n' ' ')"
+fi
+user="$work/cmake-user"
+mkdir -p "$user"
+cat >"$user/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.20)
+project(vornelle_user C)
+find_package(vornelle 1.2 REQUIRED)
+add_executable(user user.c)
+target_link_libraries(user PRIVATE vornelle::vornelle)
+EOF
+cat >"$user/user.c" <<'EOF'
+#include <stdio.h>
+#include <vornelle.h>
+int main(void) {
+  puts(vornelle_version());
+  return 0;
+}
+EOF
+if cmake -S "$user" -B "$user/build" -DCMAKE_PREFIX_PATH="$library_root/usr" >"$work/cmake-user.log" 2>&1 &&
+  cmake --build "$user/build" >>"$work/cmake-user.log" 2>&1; then
+  runs_with_root_library "find_package(vornelle) and vornelle::vornelle" "$user/build/user" "$version"
+else
+  fail "find_package(vornelle) against the unpacked libvornelle-dev: $(grep -m 3 -i error "$work/cmake-user.log" | tr '\n' ' ')"
 fi
 
 tarball="dist/kx-vornelle-$version-lv2-linux-$(uname -m).tar.gz"
