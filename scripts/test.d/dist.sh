@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The release files as a user gets them: writes dist/ (scripts/dist.sh --partial), then checks
-# the Windows archives' contents and DLLs, the Debian package with lintian at every level and
-# from an unpacked root, the LV2 tarball's contents, version and dependencies, the notices in
-# each file, that no binary holds the build's folder, that the Linux files built from a copy of
-# the tree in another folder are the same bytes, the source archive, the release notes and the
-# checksums.
+# the Windows archives' contents and DLLs, the Debian packages with lintian at every level and
+# from an unpacked root, the C interface's packages as a program built against them uses them,
+# the LV2 tarball's contents, version and dependencies, the notices in each file, that no binary
+# holds the build's folder, the source archive, the release notes and the checksums, and that the
+# release built again from its unpacked source archive elsewhere is the same bytes.
 #   scripts/test.d/dist.sh LINUX_BUILD_DIR   (default build/release: the renderer the package's
 #                                             own is held to)
 set -uo pipefail
@@ -19,7 +19,13 @@ fail() {
 }
 
 # The same date as scripts/dist.sh's, so that a DLL stripped here matches one stripped there.
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+source scripts/source_tree.sh
+# The release from the source archive takes its time from there, unless it is the caller's.
+date_of_caller=${SOURCE_DATE_EPOCH:+1}
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(source_time) || exit 1
+fi
+export SOURCE_DATE_EPOCH
 # The test command takes what this machine can build; ./build.sh dist (VORNELLE_DIST_ALL=1)
 # every file or a failure.
 dist_options=(--partial)
@@ -449,44 +455,20 @@ else
   fail "lv2 tarball: lv2info does not find urn:kx:vornelle in it"
 fi
 
-# The same Linux files from a copy of the tree in a folder of another name and depth, without
-# its git history, at the same SOURCE_DATE_EPOCH. (help2man runs the program through the shell,
-# so the folder's name has no spaces.)
-copy="$work/another-folder/kx"
-mkdir -p "$copy"
-git ls-files -z --cached --others --exclude-standard |
-  tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -xf - -C "$copy"
-if (cd "$copy" && scripts/dist.sh --linux) >"$work/copy.log" 2>&1; then
-  mkdir -p "$work/copy-root"
-  dpkg-deb -x "$copy/dist/$(basename "$deb")" "$work/copy-root"
-  differing=""
-  for name in "$(basename "$deb")" "$(basename "$tarball")"; do
-    cmp -s "dist/$name" "$copy/dist/$name" || differing+=" $name"
-  done
-  if [ -z "$differing" ]; then
-    pass "two folders: the package and the LV2 tarball built in $copy are the same bytes"
-  else
-    fail "two folders: built in $copy,$differing differ"
-    diff -r "$root" "$work/copy-root" | head -5
-  fi
-  no_build_path "two folders: the copy's deb" "$copy" "$work/copy-root/usr/bin/vornelle-render" \
-    "$work/copy-root/usr/lib/$multiarch/kx-vornelle/kx vornelle.so" \
-    "$work/copy-root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so" \
-    "$work/copy-root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle-ui.so"
-else
-  fail "two folders: scripts/dist.sh --linux fails in $copy"
-  tail -5 "$work/copy.log"
-fi
-
-# The source archive is the commit: every file git holds there, under one top folder.
+# The source archive is the commit: every file git holds there and MANIFEST, which names the
+# commit, its time and those files, under one top folder.
 source_archive="dist/kx-vornelle-$version.tar.gz"
 if [ -e "$source_archive" ]; then
   archived=$(tar -tzf "$source_archive" | grep -v '/$' | LC_ALL=C sort)
-  committed=$(git ls-tree -r --name-only HEAD | sed "s|^|kx-vornelle-$version/|" | LC_ALL=C sort)
-  if [ "$archived" = "$committed" ]; then
-    pass "source archive: the $(wc -l <<<"$committed") files of commit $(git rev-parse --short HEAD)"
+  committed=$( (source_files && echo "$source_manifest") | sed "s|^|kx-vornelle-$version/|" | LC_ALL=C sort)
+  manifest=$(tar -xzOf "$source_archive" "kx-vornelle-$version/$source_manifest")
+  manifest_files=$(sed -n 's/^file //p' <<<"$manifest" | LC_ALL=C sort)
+  if [ "$archived" = "$committed" ] &&
+    [ "$manifest_files" = "$(source_files | LC_ALL=C sort)" ] &&
+    grep -qx "commit $(source_commit)" <<<"$manifest" && grep -qx "time $(source_time)" <<<"$manifest"; then
+    pass "source archive: the $(wc -l <<<"$committed") files of commit $(source_commit | cut -c 1-12), its MANIFEST naming the commit, its time and its files"
   else
-    fail "source archive: not the files of HEAD ($(diff <(echo "$archived") <(echo "$committed") | head -3 | tr '\n' ' '))"
+    fail "source archive: not the files of the commit, or a MANIFEST that does not name them ($(diff <(echo "$archived") <(echo "$committed") | head -3 | tr '\n' ' '))"
   fi
 else
   fail "no $source_archive"
@@ -525,6 +507,37 @@ if (cd dist && sha256sum --quiet -c SHA256SUMS) && [ "$listed" = "$present" ]; t
   pass "SHA256SUMS: every file in dist/, each sum right"
 else
   fail "SHA256SUMS does not match dist/ (lists: $(tr '\n' ' ' <<<"$listed"))"
+fi
+
+# The release again from its source archive as a user unpacks it, in a folder of another name and
+# depth, without git: with the files' modes of umask 077 (the archive's own are ignored), umask
+# 077, another time zone and language. Every release file must be the same bytes. (help2man runs
+# the program through the shell, so the folder's name has no spaces.)
+copy="$work/another-folder/deeper/kx-vornelle-$version"
+mkdir -p "$(dirname "$copy")"
+if [ ! -e "$source_archive" ]; then
+  fail "from the source archive: there is none"
+elif (umask 077 && tar --no-same-permissions -xzf "$source_archive" -C "$(dirname "$copy")" &&
+  cd "$copy" && if [ -z "$date_of_caller" ]; then unset SOURCE_DATE_EPOCH; fi &&
+  TZ=Pacific/Chatham LANG=de_DE.UTF-8 LC_ALL= scripts/dist.sh "${dist_options[@]}") >"$work/copy.log" 2>&1; then
+  differing=""
+  for name in $(ls dist) $(ls "$copy/dist"); do
+    cmp -s "dist/$name" "$copy/dist/$name" || differing+=" $name"
+  done
+  if [ -z "$differing" ]; then
+    pass "from the source archive, under umask 077, TZ and LANG of elsewhere: the $(ls dist | wc -l) release files are the same bytes"
+  else
+    fail "from the source archive in $copy:$(tr ' ' '\n' <<<"$differing" | sort -u | tr '\n' ' ')differ"
+  fi
+  mkdir -p "$work/copy-root"
+  dpkg-deb -x "$copy/$deb" "$work/copy-root"
+  no_build_path "from the source archive: the deb" "$copy" "$work/copy-root/usr/bin/vornelle-render" \
+    "$work/copy-root/usr/lib/$multiarch/kx-vornelle/kx vornelle.so" \
+    "$work/copy-root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so" \
+    "$work/copy-root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle-ui.so"
+else
+  fail "from the source archive: scripts/dist.sh ${dist_options[*]} fails in $copy"
+  tail -5 "$work/copy.log"
 fi
 
 [ "$failures" -eq 0 ] || echo "$failures dist checks failed"
