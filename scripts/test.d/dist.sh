@@ -66,7 +66,9 @@ same_text() {
 notice_sections=("mingw-w64 runtime" "winpthreads (part of mingw-w64)"
   "GCC runtime libraries (libgcc, libstdc++)" "CLI11"
   "libX11 (the LV2 window, a shared library of the system)"
-  "Cairo (the LV2 window and the renderer, a shared library of the system)")
+  "Cairo (the LV2 window and the renderer, a shared library of the system)"
+  "emscripten system library (the web page's module)" "musl (the C library of the web page's module)"
+  "libc++, libc++abi and compiler-rt (LLVM, the web page's module)")
 missing_sections=""
 for section in "${notice_sections[@]}"; do
   grep -qxF "$section" NOTICES || missing_sections+=" '$section'"
@@ -498,6 +500,11 @@ if [ -e "$site_zip" ]; then
     fail "web zip lists: $(head -5 <<<"$site_listing" | tr '\n' ' ')"
   fi
   unzip -q -d "$work/site" "$site_zip"
+  if cmp -s "$work/site/LICENSE" LICENSE && cmp -s "$work/site/NOTICES" NOTICES; then
+    pass "web zip: LICENSE and NOTICES (with the module's runtime libraries) as in the tree"
+  else
+    fail "web zip: no LICENSE or NOTICES, or not the tree's"
+  fi
   no_build_path "web zip" "$tree" "$work/site/vornelle.wasm"
 fi
 
