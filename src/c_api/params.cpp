@@ -10,7 +10,30 @@
 
 const char* vornelle_version() { return VORNELLE_VERSION; }
 
+int32_t vornelle_version_number() {
+  return VORNELLE_VERSION_MAJOR * 10000 + VORNELLE_VERSION_MINOR * 100 + VORNELLE_VERSION_PATCH;
+}
+
 const char* vornelle_problem() { return ProblemText(); }
+
+const char* vornelle_error_text(int32_t code) {
+  switch (code) {
+    case VORNELLE_OK:
+      return "done";
+    case VORNELLE_ERROR_ARGUMENT:
+      return "an argument is outside its documented range";
+    case VORNELLE_ERROR_MEMORY:
+      return "out of memory";
+    case VORNELLE_ERROR_SONG:
+      return "the MIDI file cannot be read or played";
+    case VORNELLE_ERROR_STOPPED:
+      return "stopped by the frame callback";
+    case VORNELLE_ERROR_FULL:
+      return "the synth holds all the messages one render takes";
+    default:
+      return "unknown code";
+  }
+}
 
 int32_t vornelle_full_scale() { return static_cast<int32_t>(kFullScale); }
 

@@ -18,10 +18,16 @@ int32_t vornelle_played_points() { return kPlayedPoints; }
 
 int32_t vornelle_played_harmonics() { return kPlayedHarmonics; }
 
-VornellePeriod* vornelle_period_create() {
+VornellePeriod* vornelle_period_open(int32_t* error) {
   VornellePeriod* period = new (std::nothrow) VornellePeriod{};
-  return period != nullptr ? period : RefuseNull("the period could not be created (out of memory)");
+  if (period == nullptr) {
+    return RefuseOpen(error, VORNELLE_ERROR_MEMORY,
+                      "the period could not be created (out of memory)");
+  }
+  return Opened(error, period);
 }
+
+VornellePeriod* vornelle_period_create() { return vornelle_period_open(nullptr); }
 
 void vornelle_period_destroy(VornellePeriod* period) { delete period; }
 

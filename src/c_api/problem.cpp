@@ -33,4 +33,13 @@ std::nullptr_t RefuseNull(const char* format, ...) {
   return nullptr;
 }
 
+std::nullptr_t RefuseOpen(int32_t* error, int32_t code, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Format(format, args);
+  va_end(args);
+  if (error != nullptr) *error = code;
+  return nullptr;
+}
+
 const char* ProblemText() { return problem; }

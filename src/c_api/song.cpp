@@ -8,6 +8,7 @@
 
 #include "c_api/checks.h"
 #include "c_api/problem.h"
+#include "c_api/song_settings.h"
 #include "c_api/vornelle.h"
 #include "exports/exports.h"
 #include "song/song_render.h"
@@ -21,64 +22,49 @@ struct VornelleSong {
 
 namespace {
 
-// As the renderer reads files: far beyond any song; keeps a wrong file from filling memory.
-constexpr int32_t kMaxSongBytes = int32_t{64} << 20;
 constexpr const char* kStoppedProblem = "stopped by the frame callback";
-
-int32_t CheckSettings(int32_t rate, double bpm, int32_t ticksPerBeat, double tailSeconds,
-                      const uint8_t* globals) {
-  if (rate < kMinSongRate || rate > kMaxSongRate) {
-    return Refuse(VORNELLE_ERROR_ARGUMENT, "rate %d is outside %d..%d", rate, kMinSongRate,
-                  kMaxSongRate);
-  }
-  if (!(bpm >= kMinSongBpm && bpm <= kMaxSongBpm)) {
-    return Refuse(VORNELLE_ERROR_ARGUMENT, "bpm %g is outside %g..%g", bpm, kMinSongBpm,
-                  kMaxSongBpm);
-  }
-  if (ticksPerBeat < kMinTicksPerBeat || ticksPerBeat > kMaxTicksPerBeat) {
-    return Refuse(VORNELLE_ERROR_ARGUMENT, "ticks per beat %d is outside %d..%d", ticksPerBeat,
-                  kMinTicksPerBeat, kMaxTicksPerBeat);
-  }
-  if (!(tailSeconds >= 0.0 && tailSeconds <= kMaxTailSeconds)) {
-    return Refuse(VORNELLE_ERROR_ARGUMENT, "tail %g is outside 0..%g seconds", tailSeconds,
-                  kMaxTailSeconds);
-  }
-  int32_t checked = CheckHandle(globals, "starting values");
-  for (int32_t i = 0; i < kGlobalParamCount && checked == VORNELLE_OK; ++i) {
-    checked = CheckParamValue(i, globals[i]);
-  }
-  return checked;
-}
 
 }  // namespace
 
 int32_t vornelle_song_max_bytes() { return kMaxSongBytes; }
 
-VornelleSong* vornelle_song_load(const uint8_t* bytes, int32_t size, int32_t channels) {
+VornelleSong* vornelle_song_open(const uint8_t* bytes, int32_t size, int32_t channels,
+                                 int32_t* error) {
   if (size < 0 || size > kMaxSongBytes) {
-    return RefuseNull("a MIDI file of %d bytes is outside 0..%d", size, kMaxSongBytes);
+    return RefuseOpen(error, VORNELLE_ERROR_ARGUMENT, "a MIDI file of %d bytes is outside 0..%d",
+                      size, kMaxSongBytes);
   }
-  if (bytes == nullptr && size > 0) return RefuseNull("no bytes (NULL) for a file of %d", size);
-  if (channels < 1 || channels > kAllChannels) {
-    return RefuseNull("channels 0x%x: give bits 0..15 for MIDI channels 1..16, at least one",
-                      static_cast<unsigned>(channels));
+  if (bytes == nullptr && size > 0) {
+    return RefuseOpen(error, VORNELLE_ERROR_ARGUMENT, "no bytes (NULL) for a file of %d", size);
+  }
+  const int32_t checked = CheckChannels(channels);
+  if (checked != VORNELLE_OK) {
+    if (error != nullptr) *error = checked;
+    return nullptr;
   }
   VornelleSong* song = new (std::nothrow) VornelleSong{};
-  if (song == nullptr) return RefuseNull("the song could not be created (out of memory)");
+  if (song == nullptr) {
+    return RefuseOpen(error, VORNELLE_ERROR_MEMORY,
+                      "the song could not be created (out of memory)");
+  }
   // The reader's containers are the one place a refusing heap throws: it stops at this border.
   try {
     song->loaded =
         ParseSong(std::vector<uint8_t>(bytes, bytes + size), static_cast<uint16_t>(channels));
   } catch (const std::bad_alloc&) {
     delete song;
-    return RefuseNull("the song could not be read (out of memory)");
+    return RefuseOpen(error, VORNELLE_ERROR_MEMORY, "the song could not be read (out of memory)");
   }
   if (!song->loaded.problem.empty()) {
-    RefuseNull("%s", song->loaded.problem.c_str());
+    RefuseOpen(error, VORNELLE_ERROR_SONG, "%s", song->loaded.problem.c_str());
     delete song;
     return nullptr;
   }
-  return song;
+  return Opened(error, song);
+}
+
+VornelleSong* vornelle_song_load(const uint8_t* bytes, int32_t size, int32_t channels) {
+  return vornelle_song_open(bytes, size, channels, nullptr);
 }
 
 void vornelle_song_free(VornelleSong* song) { delete song; }
@@ -101,35 +87,30 @@ struct MachineHold {
 int32_t Render(VornelleSong* song, int32_t rate, double bpm, int32_t ticksPerBeat,
                double tailSeconds, const uint8_t* globals, VornelleSongFrames frames, void* user) {
   int32_t checked = CheckHandle(song, "song");
-  if (checked == VORNELLE_OK)
-    checked = CheckSettings(rate, bpm, ticksPerBeat, tailSeconds, globals);
+  if (checked == VORNELLE_OK) checked = CheckHandle(globals, "starting values");
+  if (checked != VORNELLE_OK) return checked;
+  VornelleSongSettings asked;
+  DefaultSongSettings(asked);
+  asked.rate = rate;
+  asked.bpm = bpm;
+  asked.ticks_per_beat = ticksPerBeat;
+  asked.tail_seconds = tailSeconds;
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) asked.globals[i] = globals[i];
+  checked = CheckRenderSettings(asked);
   if (checked == VORNELLE_OK)
     checked = CheckHandle(reinterpret_cast<const void*>(frames), "frame callback");
   if (checked != VORNELLE_OK) return checked;
 
-  const InfoRecord* info = GetInfo();
-  RenderSettings settings{};
-  settings.rate = rate;
-  settings.samplesPerTick = SamplesPerTick(rate, bpm, ticksPerBeat);
-  settings.tailSeconds = tailSeconds;
-  for (int32_t i = 0; i < kGlobalParamCount; ++i) settings.globals[i] = globals[i];
-  settings.trackBlocks = info->maxTracks;
-  settings.writeLog = nullptr;
-
-  PlayerStats planned{};
-  int32_t tracks = TracksNeeded(song->loaded.song, settings, info->params, planned);
-  if (tracks > info->maxTracks) tracks = info->maxTracks;
-  if (planned.played == 0) {
-    return Refuse(VORNELLE_ERROR_SONG,
-                  "empty song: all %lld notes lie outside the machine's range C-0..B-9",
-                  static_cast<long long>(planned.skipped));
-  }
-  const MachineHold hold{CreateMachine()};
+  RenderSettings settings;
+  int32_t tracks = 0;
+  checked = PlanRender(song->loaded.song, asked, settings, tracks);
+  if (checked != VORNELLE_OK) return checked;
+  const MachineHold hold{CreateSongMachine()};
   if (hold.machine == nullptr) {
     return Refuse(VORNELLE_ERROR_MEMORY, "the machine could not be created (out of memory)");
   }
   const RenderOutcome outcome = RenderSong(
-      song->loaded.song, settings, info->params, tracks, hold.machine,
+      song->loaded.song, settings, GetInfo()->params, tracks, hold.machine,
       [frames, user](const float* samples, int32_t count) {
         return frames(user, samples, count) == 0 ? std::string() : std::string(kStoppedProblem);
       },
@@ -175,10 +156,7 @@ double vornelle_song_stolen(const VornelleSong* song) {
   return checked == VORNELLE_OK ? static_cast<double>(song->stats.stolen) : checked;
 }
 
-double vornelle_song_left_out(const VornelleSong* song, int32_t what) {
-  const int32_t checked = CheckHandle(song, "song");
-  if (checked != VORNELLE_OK) return checked;
-  const Song& read = song->loaded.song;
+double SongLeftOut(const Song& read, int32_t what) {
   switch (what) {
     case VORNELLE_LEFT_OUT_NOTES:
       return static_cast<double>(read.excludedNotes);
@@ -192,4 +170,9 @@ double vornelle_song_left_out(const VornelleSong* song, int32_t what) {
       return Refuse(VORNELLE_ERROR_ARGUMENT, "left-out count %d is outside %d..%d", what,
                     VORNELLE_LEFT_OUT_NOTES, VORNELLE_LEFT_OUT_AFTERTOUCH);
   }
+}
+
+double vornelle_song_left_out(const VornelleSong* song, int32_t what) {
+  const int32_t checked = CheckHandle(song, "song");
+  return checked == VORNELLE_OK ? SongLeftOut(song->loaded.song, what) : checked;
 }

@@ -5,7 +5,9 @@
 
 #include "c_api/checks.h"
 #include "c_api/problem.h"
+#include "c_api/text_into.h"
 #include "c_api/vornelle.h"
+#include "dsp/render_constants.h"
 #include "live/live_machine.h"
 #include "player/midi_mapping.h"
 
@@ -13,6 +15,11 @@ namespace {
 
 constexpr int32_t kMaxFrames = 4096;  // most output frames one render writes
 constexpr float kHostUnits = 1.0f;    // the live machine's scale for samples in host units
+// Host units to 1.0 at full scale: a power of two, so every sample scales exactly.
+constexpr float kUnitScale = 1.0f / kFullScale;
+// The live machine renders an int32 count at a time; the queued offsets all lie in the first
+// piece (they are below kMaxFrames).
+constexpr int64_t kRenderPiece = int64_t{1} << 30;
 // The notes and controllers of the calls that take no channel go to the first MIDI channel.
 constexpr uint8_t kFirstChannel = 0;
 
@@ -42,17 +49,39 @@ int32_t Queue(VornelleSynth* synth, int32_t status, int32_t data1, int32_t data2
 
 }  // namespace
 
-VornelleSynth* vornelle_create(int32_t sampleRate) {
-  if (sampleRate < kLiveLowestRate || sampleRate > kLiveHighestRate) {
-    return RefuseNull("sample rate %d is outside %d..%d", sampleRate, kLiveLowestRate,
-                      kLiveHighestRate);
+namespace {
+
+int32_t CheckRate(int32_t sampleRate) {
+  if (sampleRate >= kLiveLowestRate && sampleRate <= kLiveHighestRate) return VORNELLE_OK;
+  return Refuse(VORNELLE_ERROR_ARGUMENT, "sample rate %d is outside %d..%d", sampleRate,
+                kLiveLowestRate, kLiveHighestRate);
+}
+
+}  // namespace
+
+VornelleSynth* vornelle_synth_open(int32_t sampleRate, int32_t* error) {
+  const int32_t checked = CheckRate(sampleRate);
+  if (checked != VORNELLE_OK) {
+    if (error != nullptr) *error = checked;
+    return nullptr;
   }
-  VornelleSynth* synth = new (std::nothrow) VornelleSynth;
+  VornelleSynth* synth = new (std::nothrow) VornelleSynth{};
   if (synth == nullptr || !synth->live.Create(sampleRate)) {
     delete synth;
-    return RefuseNull("the synth could not be created (out of memory)");
+    return RefuseOpen(error, VORNELLE_ERROR_MEMORY,
+                      "the synth could not be created (out of memory)");
   }
-  return synth;
+  return Opened(error, synth);
+}
+
+VornelleSynth* vornelle_create(int32_t sampleRate) {
+  return vornelle_synth_open(sampleRate, nullptr);
+}
+
+int32_t vornelle_reset(VornelleSynth* synth) {
+  const int32_t checked = CheckHandle(synth, "synth");
+  if (checked == VORNELLE_OK) synth->live.Restart();
+  return checked;
 }
 
 void vornelle_destroy(VornelleSynth* synth) {
@@ -120,6 +149,22 @@ int32_t vornelle_render(VornelleSynth* synth, int32_t frames) {
   return synth->live.Render(synth->out, frames, kHostUnits) ? 1 : 0;
 }
 
+int32_t vornelle_render_into(VornelleSynth* synth, float* out, int64_t frames) {
+  const int32_t checked = CheckHandle(synth, "synth");
+  if (checked != VORNELLE_OK) return checked;
+  if (frames < 0) {
+    return Refuse(VORNELLE_ERROR_ARGUMENT, "frames %lld: give 0 or more",
+                  static_cast<long long>(frames));
+  }
+  if (out == nullptr && frames > 0) return Refuse(VORNELLE_ERROR_ARGUMENT, "no output (NULL)");
+  bool sounding = false;
+  for (int64_t done = 0; done < frames; done += kRenderPiece) {
+    const int64_t n = frames - done < kRenderPiece ? frames - done : kRenderPiece;
+    sounding = synth->live.Render(out + done, static_cast<int32_t>(n), kUnitScale) || sounding;
+  }
+  return sounding ? 1 : 0;
+}
+
 const float* vornelle_output(const VornelleSynth* synth) {
   if (CheckHandle(synth, "synth") != VORNELLE_OK) return nullptr;
   return synth->out;
@@ -134,4 +179,22 @@ const char* vornelle_value_text(VornelleSynth* synth, int32_t index, int32_t val
   // Where the machine has no text a host shows the plain number: so does the interface.
   std::snprintf(numberText, sizeof numberText, "%d", value);
   return numberText;
+}
+
+int32_t vornelle_value_text_into(VornelleSynth* synth, int32_t index, int32_t value, char* buffer,
+                                 int32_t size) {
+  int32_t checked = CheckHandle(synth, "synth");
+  if (checked == VORNELLE_OK) checked = CheckTextBuffer(buffer, size);
+  if (checked == VORNELLE_OK) checked = CheckParamValue(index, value);
+  if (checked != VORNELLE_OK) return checked;
+  return TextInto(index, value, synth->live.SampleRate(), buffer, size);
+}
+
+int32_t vornelle_param_text(int32_t index, int32_t value, int32_t sampleRate, char* buffer,
+                            int32_t size) {
+  int32_t checked = CheckTextBuffer(buffer, size);
+  if (checked == VORNELLE_OK) checked = CheckParamValue(index, value);
+  if (checked == VORNELLE_OK) checked = CheckRate(sampleRate);
+  if (checked != VORNELLE_OK) return checked;
+  return TextInto(index, value, sampleRate, buffer, size);
 }

@@ -1,15 +1,27 @@
 /* The product's one C interface to the machine, for every binding (the web page's module, a
    Python module, another plug-in format): live synths, parameters and their texts, presets,
-   songs, the played period and the wavetable.
+   songs and song players, the played period and the wavetable.
 
-   Errors. Every call checks its arguments. A function returning int32_t returns a negative
-   VORNELLE_ERROR_* code when it refuses or fails, a function returning a pointer returns NULL;
-   vornelle_problem() then says why in one line of English. Calls that succeed leave the problem
-   text as it was. Nothing here aborts, throws or writes to stdout or stderr.
+   Errors. Every call checks its arguments. A function returning int32_t or int64_t returns a
+   negative VORNELLE_ERROR_* code when it refuses or fails, a function returning a pointer
+   returns NULL (the _open constructors also give the code); vornelle_problem() then says why
+   in one line of English, vornelle_error_text() what the code means. Calls that succeed leave
+   the problem text as it was. Nothing here aborts, throws or writes to stdout or stderr.
+   "Codes:" under a function lists every code it can return.
 
-   Threads. Each synth, song and period belongs to one thread at a time. The problem text is
-   kept per thread. The value texts share one buffer across the process (see
-   vornelle_value_text). */
+   Threads. Each synth, song, player and period belongs to one thread at a time; calls without
+   a handle may come from any thread. The problem text is kept per thread. Only the old
+   vornelle_value_text shares a buffer across the process; vornelle_value_text_into and
+   vornelle_param_text write into the caller's.
+
+   Real time. vornelle_render_into, vornelle_render, vornelle_midi, vornelle_note_on,
+   vornelle_note_off, vornelle_controller, vornelle_stop_all, vornelle_set_param,
+   vornelle_value_text_into, vornelle_param_text and vornelle_reset neither allocate nor lock
+   when they succeed: an audio thread may call them. Constructors, songs and players allocate.
+
+   Output. A synth's and a song's samples are mono. 1.0 is the machine's full scale, which
+   loud chords pass (docs/c_api.md gives the bound): scale or limit before a fixed-point
+   output. */
 #ifndef VORNELLE_H
 #define VORNELLE_H
 
@@ -35,6 +47,15 @@
 extern "C" {
 #endif
 
+/* The version of this header, usable in #if; vornelle_version_number() gives the library's. A
+   minor version adds functions, codes and fields at the end of a sized struct and keeps every
+   meaning; the soname libvornelle.so.1 changes only when a release breaks that. */
+#define VORNELLE_VERSION_MAJOR 1
+#define VORNELLE_VERSION_MINOR 2
+#define VORNELLE_VERSION_PATCH 0
+#define VORNELLE_VERSION_NUMBER \
+  (VORNELLE_VERSION_MAJOR * 10000 + VORNELLE_VERSION_MINOR * 100 + VORNELLE_VERSION_PATCH)
+
 /* Return codes. */
 #define VORNELLE_OK 0
 #define VORNELLE_ERROR_ARGUMENT (-1) /* an argument outside its documented range */
@@ -49,6 +70,12 @@ typedef struct VornellePeriod VornellePeriod;
 
 /* The interface's version, "MAJOR.MINOR.PATCH", the same as the product's. */
 VORNELLE_API const char* vornelle_version(void);
+/* The library's version as VORNELLE_VERSION_NUMBER counts it (10200 for 1.2.0): compare it
+   with the header's to see that the library loaded is at least the one built against. */
+VORNELLE_API int32_t vornelle_version_number(void);
+/* The words of a code (VORNELLE_OK or a VORNELLE_ERROR_*), static and never NULL; an unknown
+   code gives "unknown code". */
+VORNELLE_API const char* vornelle_error_text(int32_t code);
 /* Why the latest refused or failed call on this thread refused; "" when none has. */
 VORNELLE_API const char* vornelle_problem(void);
 /* The machine's samples are in host units: this many at full scale (divide to get -1..1). */
@@ -87,6 +114,13 @@ VORNELLE_API int32_t vornelle_preset_value(int32_t preset, int32_t index);
 /* A synth at `sample_rate` output samples per second (8000..768000, every rate a Web Audio
    context runs at) with every parameter at its default; NULL when refused or out of memory. */
 VORNELLE_API VornelleSynth* vornelle_create(int32_t sample_rate);
+/* The same, with the code in `*error` (VORNELLE_OK on success; `error` may be NULL).
+   Codes: VORNELLE_ERROR_ARGUMENT (the rate), VORNELLE_ERROR_MEMORY. */
+VORNELLE_API VornelleSynth* vornelle_synth_open(int32_t sample_rate, int32_t* error);
+/* The synth back to the state of a fresh one at its rate: no voice sounding, filters at rest,
+   no message waiting, every parameter at its default. Codes: VORNELLE_OK,
+   VORNELLE_ERROR_ARGUMENT (NULL synth). */
+VORNELLE_API int32_t vornelle_reset(VornelleSynth* synth);
 /* Frees the synth; NULL is allowed and does nothing. */
 VORNELLE_API void vornelle_destroy(VornelleSynth* synth);
 /* Parameter `index` (0..5) to `value` (its min..max). */
@@ -118,10 +152,25 @@ VORNELLE_API int32_t vornelle_render(VornelleSynth* synth, int32_t frames);
 /* The synth's output buffer, vornelle_max_frames() samples in host units; it stays at the same
    address for the synth's life. */
 VORNELLE_API const float* vornelle_output(const VornelleSynth* synth);
+/* Renders `frames` (0 or more, no upper limit) samples into the caller's `out`, 1.0 = full
+   scale (host units / 32768, exact). Waiting messages play at their offsets from its start.
+   Returns 1 when any voice sounded, 0 when all were silent. Codes: VORNELLE_ERROR_ARGUMENT
+   (NULL synth, negative frames, NULL out with frames above 0). */
+VORNELLE_API int32_t vornelle_render_into(VornelleSynth* synth, float* out, int64_t frames);
 /* The machine's text for `value` of parameter `index` at this synth's rate ("17.42 ms"; the
    plain number, "40", where the machine has no text of its own). The text is valid until the
-   next vornelle_value_text call on any synth. */
+   next vornelle_value_text call on any synth; NULL when refused. */
 VORNELLE_API const char* vornelle_value_text(VornelleSynth* synth, int32_t index, int32_t value);
+/* The same text into the caller's `buffer` of `size` bytes, terminated; shares no buffer, so
+   synths on several threads may call it at once. Returns the text's length (without the
+   terminator). Codes: VORNELLE_ERROR_ARGUMENT (NULL synth or buffer, size below 1, index or
+   value outside its range, or a text that does not fit: the buffer then holds ""). */
+VORNELLE_API int32_t vornelle_value_text_into(VornelleSynth* synth, int32_t index, int32_t value,
+                                              char* buffer, int32_t size);
+/* The same text at `sample_rate` (8000..768000) without a synth, for tables and windows drawn
+   before one exists. Codes as vornelle_value_text_into (the rate too). */
+VORNELLE_API int32_t vornelle_param_text(int32_t index, int32_t value, int32_t sample_rate,
+                                         char* buffer, int32_t size);
 
 /* ---- Songs: a standard MIDI file played through the machine tick by tick, exactly as the
    command-line renderer plays it, with the renderer's ranges for its settings. */
@@ -132,6 +181,10 @@ VORNELLE_API int32_t vornelle_song_max_bytes(void);
    c - 1 set for each MIDI channel c (1..16) to play, 1..0xFFFF. NULL when refused: the argument,
    a file the reader refuses (VORNELLE_ERROR_SONG's words, e.g. "truncated"), or the heap. */
 VORNELLE_API VornelleSong* vornelle_song_load(const uint8_t* bytes, int32_t size, int32_t channels);
+/* The same, with the code in `*error` (`error` may be NULL). Codes: VORNELLE_OK,
+   VORNELLE_ERROR_ARGUMENT, VORNELLE_ERROR_SONG (the file), VORNELLE_ERROR_MEMORY. */
+VORNELLE_API VornelleSong* vornelle_song_open(const uint8_t* bytes, int32_t size, int32_t channels,
+                                              int32_t* error);
 VORNELLE_API void vornelle_song_free(VornelleSong* song);
 /* When the song's last event falls, in seconds; negative (an argument error) for a NULL song. */
 VORNELLE_API double vornelle_song_seconds(const VornelleSong* song);
@@ -143,15 +196,17 @@ typedef int32_t (*VornelleSongFrames)(void* user, const float* samples, int32_t 
 
 /* Plays the song at `rate` (8000..192000) with `ticks_per_beat` (1..32) ticks to a beat at
    `bpm` (16..500), going on after its end for up to `tail_seconds` (0..600) while voices still
-   sound. `globals` holds the six parameters'
-   starting values, each in its range. `frames` receives the samples (required; `user` may be
-   NULL). Returns VORNELLE_OK, or a code with its problem. */
+   sound. `globals` holds the six parameters' starting values, each in its range. `frames`
+   receives the samples in blocks of 1..256 (required; `user` may be NULL). Codes: VORNELLE_OK,
+   VORNELLE_ERROR_ARGUMENT, VORNELLE_ERROR_SONG (no note in the machine's range),
+   VORNELLE_ERROR_STOPPED, VORNELLE_ERROR_MEMORY. */
 VORNELLE_API int32_t vornelle_song_render(VornelleSong* song, int32_t rate, double bpm,
                                           int32_t ticks_per_beat, double tail_seconds,
                                           const uint8_t* globals, VornelleSongFrames frames,
                                           void* user);
 /* What the song's latest render counted: tracks used, notes played, notes skipped (outside the
-   machine's range C-0..B-9), notes stolen. Negative (an argument error) for a NULL song. */
+   machine's range C-0..B-9), notes stolen; after a render its frame callback stopped, what was
+   played up to the stop. Negative (an argument error) for a NULL song. */
 VORNELLE_API int32_t vornelle_song_tracks(const VornelleSong* song);
 VORNELLE_API double vornelle_song_played(const VornelleSong* song);
 VORNELLE_API double vornelle_song_skipped(const VornelleSong* song);
@@ -166,6 +221,78 @@ VORNELLE_API double vornelle_song_stolen(const VornelleSong* song);
 #define VORNELLE_LEFT_OUT_AFTERTOUCH 3
 VORNELLE_API double vornelle_song_left_out(const VornelleSong* song, int32_t what);
 
+/* ---- Song settings: a struct that carries its own size, so that a later version can add
+   fields at the end; a caller built with an older header passes its smaller size and gets the
+   defaults for the fields it does not know. */
+typedef struct VornelleSongSettings {
+  uint32_t size;          /* sizeof(VornelleSongSettings) as the caller was built */
+  int32_t rate;           /* output samples per second */
+  double bpm;             /* host tempo that sets the tick length */
+  int32_t ticks_per_beat; /* host ticks to a beat */
+  double tail_seconds;    /* most seconds after the song's end while voices sound */
+  int32_t channels;       /* bit c-1 set for MIDI channel c; default all but 10 */
+  uint8_t globals[6];     /* Waveform..Release at the start */
+  double max_seconds;     /* longest song; longer ones are refused when opened */
+} VornelleSongSettings;
+
+/* Fills the fields that lie wholly within the first `size` bytes of `settings` with the
+   renderer's defaults (those of vornelle-render with no options: 44100 Hz, 125 bpm, 4 ticks to
+   a beat, 10 s of tail, all channels but 10, every parameter's default, 14400 s) and sets
+   settings->size = size. Codes: VORNELLE_OK, VORNELLE_ERROR_ARGUMENT (NULL, or `size` below
+   sizeof(uint32_t) or above this library's sizeof(VornelleSongSettings)). */
+VORNELLE_API int32_t vornelle_song_settings_init(VornelleSongSettings* settings, uint32_t size);
+
+/* The range a setting must lie in, both ends allowed, for bindings that check before they
+   call: rate 8000..192000, bpm 16..500, ticks per beat 1..32, tail 0..600 s; max_seconds must
+   lie above `lowest` (0, itself refused) and be finite. Codes: VORNELLE_OK,
+   VORNELLE_ERROR_ARGUMENT (an unknown `what`, or a NULL pointer). */
+#define VORNELLE_SETTING_RATE 0
+#define VORNELLE_SETTING_BPM 1
+#define VORNELLE_SETTING_TICKS_PER_BEAT 2
+#define VORNELLE_SETTING_TAIL_SECONDS 3
+#define VORNELLE_SETTING_MAX_SECONDS 4
+VORNELLE_API int32_t vornelle_song_setting_range(int32_t what, double* lowest, double* highest);
+
+/* ---- Players: a song render the caller pulls samples from, block by block, with the same
+   samples and length as vornelle_song_render and the command-line renderer. */
+typedef struct VornellePlayer VornellePlayer;
+
+/* Reads the MIDI file's `size` bytes (copied) and prepares its render with `settings` (NULL:
+   the defaults of vornelle_song_settings_init). NULL when refused, with the code in `*error`
+   (`error` may be NULL). Codes: VORNELLE_OK, VORNELLE_ERROR_ARGUMENT (the bytes, a setting
+   outside its range), VORNELLE_ERROR_SONG (a file the reader refuses, no note in the
+   machine's range, or a song longer than settings->max_seconds), VORNELLE_ERROR_MEMORY. */
+VORNELLE_API VornellePlayer* vornelle_player_open(const uint8_t* bytes, int32_t size,
+                                                  const VornelleSongSettings* settings,
+                                                  int32_t* error);
+/* Frees the player; NULL is allowed and does nothing. */
+VORNELLE_API void vornelle_player_close(VornellePlayer* player);
+/* The most frames the render can give (the song's length plus the longest tail), known at
+   open: a buffer this long holds the whole render. Codes: VORNELLE_ERROR_ARGUMENT (NULL). */
+VORNELLE_API int64_t vornelle_player_bound(const VornellePlayer* player);
+/* Up to `frames` (0 or more) samples, 1.0 = full scale, into `out`; returns how many were
+   written: fewer than asked only at the end, 0 once ended. Codes: VORNELLE_ERROR_ARGUMENT
+   (NULL player, negative frames, NULL out with frames above 0). */
+VORNELLE_API int64_t vornelle_player_read(VornellePlayer* player, float* out, int64_t frames);
+/* Frames given so far: the render's exact length once vornelle_player_read has returned 0.
+   Codes: VORNELLE_ERROR_ARGUMENT (NULL). */
+VORNELLE_API int64_t vornelle_player_frames(const VornellePlayer* player);
+/* When the song's last event falls, in seconds. Codes: VORNELLE_ERROR_ARGUMENT (NULL). */
+VORNELLE_API double vornelle_player_seconds(const VornellePlayer* player);
+/* What the render counted so far (all of it once ended): tracks used (known at open), notes
+   played, skipped (outside C-0..B-9) and stolen, and, as the reader counted them, what the
+   machine does not play (VORNELLE_LEFT_OUT_*'s meanings). Codes: VORNELLE_ERROR_ARGUMENT
+   (NULL, or an unknown `what`). */
+#define VORNELLE_COUNT_TRACKS 0
+#define VORNELLE_COUNT_PLAYED 1
+#define VORNELLE_COUNT_SKIPPED 2
+#define VORNELLE_COUNT_STOLEN 3
+#define VORNELLE_COUNT_LEFT_OUT_NOTES 4
+#define VORNELLE_COUNT_PITCH_BENDS 5
+#define VORNELLE_COUNT_PROGRAM_CHANGES 6
+#define VORNELLE_COUNT_AFTERTOUCH 7
+VORNELLE_API double vornelle_player_count(const VornellePlayer* player, int32_t what);
+
 /* ---- The played period: the wave a voice plays at these settings, for pictures. */
 /* Sizes of the arrays below. */
 VORNELLE_API int32_t vornelle_wavetable_length(void);
@@ -174,6 +301,9 @@ VORNELLE_API int32_t vornelle_played_harmonics(void);
 
 /* A period holder (48 KiB, too large for some stacks); NULL when the heap refuses. */
 VORNELLE_API VornellePeriod* vornelle_period_create(void);
+/* The same, with the code in `*error` (`error` may be NULL). Codes: VORNELLE_OK,
+   VORNELLE_ERROR_MEMORY. */
+VORNELLE_API VornellePeriod* vornelle_period_open(int32_t* error);
 VORNELLE_API void vornelle_period_destroy(VornellePeriod* period);
 /* Computes the period for Waveform, Strength, Lowpass and Shape, each in its parameter's
    range. */

@@ -4,14 +4,15 @@
 
 #include <cstdint>
 
+#include "dsp/render_constants.h"
 #include "host/host_types.h"
 #include "player/note_player.h"
 
 class Machine;
 
-// Sample rates a live machine plays at, in Hz. Below about 95 Hz the DC blocker's coefficient
-// leaves the unit circle and the output runs to infinity; no host runs below 8000 or above 768000.
-constexpr int32_t kLiveLowestRate = 8000;
+// Sample rates a live machine plays at, in Hz: from the engine's lowest to the highest any host
+// runs at.
+constexpr int32_t kLiveLowestRate = kLowestRate;
 constexpr int32_t kLiveHighestRate = 768000;
 // No ticks here. The stretch between two messages that play acts as one, every message enters
 // it at offset 0, and the tick length is 0: whatever Delay byte is written, its countdown is

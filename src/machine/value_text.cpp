@@ -1,4 +1,6 @@
 // ValueText: readable texts for Lowpass, Shape, Decay and Release values.
+#include "machine/value_text.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -14,34 +16,36 @@ constexpr double kMsPerDoubledRate = 500.0;  // 1000 ms over the voices' doubled
 
 // Milliseconds for the envelope's remaining distance to shrink to 30 %. The factor is taken
 // afresh in double precision, never from the stored 32-bit coefficient.
-const char* FormatTime(double base, int32_t value, int32_t samplesPerSecond) {
+int32_t FormatTime(double base, int32_t value, int32_t samplesPerSecond, char* buffer,
+                   size_t size) {
   const double p = EnvelopeFactor(base, value);
   const double ms = std::log(kRemaining) / std::log(p) * kMsPerDoubledRate / samplesPerSecond;
   // No decay at all (a factor of exactly 1) takes forever; platforms spell infinity differently.
-  if (!std::isfinite(ms)) {
-    std::snprintf(textBuffer, sizeof textBuffer, "infinite");
-  } else {
-    std::snprintf(textBuffer, sizeof textBuffer, "%1.2f ms", ms);
-  }
-  return textBuffer;
+  if (!std::isfinite(ms)) return std::snprintf(buffer, size, "infinite");
+  return std::snprintf(buffer, size, "%1.2f ms", ms);
 }
 
 }  // namespace
 
-const char* HOST_CALL Machine::ValueText(int32_t param, int32_t value) {
+int32_t FormatValueText(int32_t param, int32_t value, int32_t samplesPerSecond, char* buffer,
+                        size_t size) {
   switch (param) {
     case kParamLowpass:
       // Formed in 64 bits: the host may pass any int32.
-      std::snprintf(textBuffer, sizeof textBuffer, "%lld bins", static_cast<long long>(value) - 1);
-      return textBuffer;
+      return std::snprintf(buffer, size, "%lld bins", static_cast<long long>(value) - 1);
     case kParamShape:
-      std::snprintf(textBuffer, sizeof textBuffer, "%1.2f", value * kShapeUnit);
-      return textBuffer;
+      return std::snprintf(buffer, size, "%1.2f", value * kShapeUnit);
     case kParamDecay:
-      return FormatTime(kDecayBase, value, timing->samplesPerSecond);
+      return FormatTime(kDecayBase, value, samplesPerSecond, buffer, size);
     case kParamRelease:
-      return FormatTime(kReleaseBase, value, timing->samplesPerSecond);
+      return FormatTime(kReleaseBase, value, samplesPerSecond, buffer, size);
     default:
-      return nullptr;
+      return -1;
   }
+}
+
+const char* HOST_CALL Machine::ValueText(int32_t param, int32_t value) {
+  if (FormatValueText(param, value, timing->samplesPerSecond, textBuffer, sizeof textBuffer) < 0)
+    return nullptr;
+  return textBuffer;
 }

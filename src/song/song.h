@@ -33,6 +33,10 @@ struct SongLoad {
   std::string problem;  // empty when the song loaded
 };
 
+// The largest MIDI file a front end reads, in bytes: far beyond any song; keeps a wrong file
+// from filling memory.
+constexpr int32_t kMaxSongBytes = int32_t{64} << 20;
+
 constexpr uint16_t kAllChannels = 0xFFFF;
 constexpr int32_t kDrumChannel = 10;  // General MIDI percussion, counted from 1
 // Bit c - 1 set for each channel c (1..16) to play: every channel but the drums.

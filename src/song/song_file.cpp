@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t kMaxFileBytes =
-    size_t{64} << 20;  // far beyond any song; keeps a wrong file from filling memory
 constexpr size_t kReadBytes = size_t{1} << 16;
 
 std::string ReadFile(const std::string& path, std::vector<uint8_t>& bytes,
@@ -23,7 +21,7 @@ std::string ReadFile(const std::string& path, std::vector<uint8_t>& bytes,
   size_t n;
   std::string problem;
   while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
-    if (bytes.size() + n > kMaxFileBytes) {
+    if (bytes.size() + n > static_cast<size_t>(kMaxSongBytes)) {
       problem = "too large for a MIDI file";
       break;
     }
