@@ -193,7 +193,7 @@ def sounds(
                 f"shape {shape})"
             )
         # Made before any synth, so that a rate the library refuses costs nothing.
-        out = np.empty(shape, dtype=np.float32)
+        out = limits.new_float32(shape)
     else:
         out = writable_float32(out)
         if out.shape != shape:
