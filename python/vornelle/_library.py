@@ -57,6 +57,7 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "vornelle_preset_count": (c_int32, []),
     "vornelle_preset_name": (c_char_p, [c_int32]),
     "vornelle_preset_value": (c_int32, [c_int32, c_int32]),
+    "vornelle_create": (c_void_p, [c_int32]),
     "vornelle_synth_open": (c_void_p, [c_int32, c_int32_p]),
     "vornelle_destroy": (None, [c_void_p]),
     "vornelle_reset": (c_int32, [c_void_p]),
@@ -67,7 +68,10 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "vornelle_controller": (c_int32, [c_void_p, c_int32, c_int32]),
     "vornelle_stop_all": (c_int32, [c_void_p]),
     "vornelle_max_frames": (c_int32, []),
+    "vornelle_render": (c_int32, [c_void_p, c_int32]),
+    "vornelle_output": (c_void_p, [c_void_p]),
     "vornelle_render_into": (c_int32, [c_void_p, c_void_p, c_int64]),
+    "vornelle_value_text": (c_char_p, [c_void_p, c_int32, c_int32]),
     "vornelle_value_text_into": (
         c_int32,
         [c_void_p, c_int32, c_int32, ctypes.c_char_p, c_int32],
