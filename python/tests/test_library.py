@@ -7,7 +7,6 @@ import os
 
 import pytest
 
-import vornelle
 from vornelle import _library
 
 
@@ -16,7 +15,7 @@ def test_a_library_of_another_version_is_refused(monkeypatch):
     with pytest.raises(ImportError) as raised:
         _library.Library(os.environ[_library.LIBRARY_VARIABLE])
     words = str(raised.value)
-    assert f"version {vornelle.version()} (10200)" in words and "package is 1.3.0 (10300)" in words
+    assert "version 1.2.0 (10200)" in words and "package is 1.3.0 (10300)" in words
 
 
 def test_the_same_version_loads():
