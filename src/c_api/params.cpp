@@ -6,6 +6,11 @@
 #include "live/factory_presets.h"
 #include "player/midi_mapping.h"
 #include "player/note_player.h"
+// The installed header states the version as plain numbers; the library's own come from the
+// project's declaration (a test holds the two equal).
+#undef VORNELLE_VERSION_MAJOR
+#undef VORNELLE_VERSION_MINOR
+#undef VORNELLE_VERSION_PATCH
 #include "version.h"
 
 const char* vornelle_version() { return VORNELLE_VERSION; }

@@ -1,5 +1,6 @@
 # The shared library's dynamic symbol table must define exactly the functions the header
-# declares: none missing for a binding, and none of the engine's own.
+# declares: none missing for a binding, and none of the engine's own; and its soname must be
+# the one a binding's package depends on.
 file(READ ${HEADER} header)
 string(REGEX MATCHALL "VORNELLE_API[^;(]*[ *](vornelle_[a-z0-9_]+)\\(" declarations "${header}")
 set(declared)
@@ -22,4 +23,12 @@ if(NOT exported STREQUAL declared)
   set(extra ${exported})
   list(REMOVE_ITEM extra ${declared})
   message(FATAL_ERROR "${LIBRARY}: not exported: '${missing}'; exported, not declared: '${extra}'")
+endif()
+
+tool_output(dynamic ${READELF} -d ${LIBRARY})
+if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[([^]]*)\\]")
+  message(FATAL_ERROR "${LIBRARY}: no soname in:\n${dynamic}")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL SONAME)
+  message(FATAL_ERROR "${LIBRARY}: soname '${CMAKE_MATCH_1}', expected '${SONAME}'")
 endif()
