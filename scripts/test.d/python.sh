@@ -5,7 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
 library=$build/src/c_api/libvornelle.so.1
-[ -e "$library" ] || library=$build/src/c_api/libvornelle.so
 # Debian's interpreter, whose packages these are, not one earlier on PATH.
 python=/usr/bin/python3
 if ! "$python" -c 'import numpy, pytest, dask, distributed' 2>/dev/null; then
