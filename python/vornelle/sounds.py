@@ -6,7 +6,6 @@ from __future__ import annotations
 
 import itertools
 import os
-import threading
 from concurrent.futures import ThreadPoolExecutor
 from typing import Any, Iterable, Mapping, Sequence
 
@@ -118,29 +117,34 @@ def render_rows(
     workers: int,
 ) -> None:
     """Each row of ``table`` (a structured array of settings) into the same row of ``out``."""
-    parameter_names = [n for n in table.dtype.names if n not in NOTE_KEYS]
-    rows = len(table)
-    hold = min(hold_frames, out.shape[1])
+    names = table.dtype.names
+    indices = [(k, param(n).index) for k, n in enumerate(names) if n not in NOTE_KEYS]
+    note_at = names.index("note") if "note" in names else None
+    velocity_at = names.index("velocity") if "velocity" in names else None
+    # Plain Python values, read once: a structured array's fields are slow to reach per row.
+    values = table.tolist()
+    rows = len(values)
+    frames = out.shape[1]
+    hold = min(hold_frames, frames)
+    row_bytes = out.strides[0]
+    first = out.ctypes.data
     taken = itertools.count()
-    lock = threading.Lock()
 
     def work() -> None:
         with Synth(rate) as synth:
-            while True:
-                with lock:
-                    i = next(taken)
+            # next() on a count is atomic: each row is taken by one worker.
+            for i in iter(taken.__next__, None):
                 if i >= rows:
                     return
-                row = table[i]
-                synth.reset()
-                for name in parameter_names:
-                    synth[name] = int(row[name])
-                key = int(row["note"]) if "note" in table.dtype.names else note
-                level = int(row["velocity"]) if "velocity" in table.dtype.names else velocity
-                synth.note_on(key, level)
-                synth.render_into(out[i, :hold])
-                synth.note_off(key)
-                synth.render_into(out[i, hold:])
+                row = values[i]
+                synth._one_note(
+                    [(index, row[k]) for k, index in indices],
+                    note if note_at is None else row[note_at],
+                    velocity if velocity_at is None else row[velocity_at],
+                    first + i * row_bytes,
+                    hold,
+                    frames,
+                )
 
     threads = max(1, min(workers, rows))
     if threads == 1:

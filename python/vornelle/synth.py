@@ -162,6 +162,24 @@ class Synth:
             result = self._lib.vornelle_render_into(self._live(), out.ctypes.data, out.size)
             return self._lib.check(result) == 1
 
+    def _one_note(
+        self, params: list[tuple[int, int]], key: int, velocity: int, address: int, hold: int, frames: int
+    ) -> None:
+        """A grid's row: reset, the parameters (checked values by index), the note held for
+        ``hold`` frames then released, ``frames`` in all into the float32 samples at
+        ``address``. One lock and the library's calls alone, as the GIL is held between them."""
+        lib = self._lib
+        with self._lock:
+            handle = self._live()
+            check = lib.check
+            check(lib.vornelle_reset(handle))
+            for index, value in params:
+                check(lib.vornelle_set_param(handle, index, value))
+            check(lib.vornelle_note_on(handle, key, velocity))
+            check(lib.vornelle_render_into(handle, address, hold))
+            check(lib.vornelle_note_off(handle, key))
+            check(lib.vornelle_render_into(handle, address + 4 * hold, frames - hold))
+
     def render(self, frames: int) -> np.ndarray:
         """The next ``frames`` samples as a new float32 array, 1.0 at full scale."""
         count = check_int(frames, "frames")
