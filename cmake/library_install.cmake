@@ -13,12 +13,6 @@ set(VORNELLE_DEV_PACKAGE libvornelle-dev)
 set(VORNELLE_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vornelle)
 set(VORNELLE_LIBRARY_BUILD_DIR ${PROJECT_BINARY_DIR}/library)
 
-# TEMPORARY until the C interface's own build names its soname: libvornelle.so.1.
-get_target_property(soversion vornelle_c SOVERSION)
-if(NOT soversion)
-  set_target_properties(vornelle_c PROPERTIES SOVERSION 1 VERSION ${PROJECT_VERSION})
-endif()
-
 install(TARGETS vornelle_c
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${VORNELLE_RUNTIME_PACKAGE}
                 NAMELINK_COMPONENT ${VORNELLE_DEV_PACKAGE}

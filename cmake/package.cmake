@@ -180,7 +180,8 @@ if(python IN_LIST VORNELLE_COMPONENTS)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${VORNELLE_RUNTIME_PACKAGE} (>= ${PROJECT_VERSION}), python3:any, python3-numpy")
+  # The module loads the library of its own version only.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${VORNELLE_RUNTIME_PACKAGE} (= ${PROJECT_VERSION}), python3:any, python3-numpy")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS python3-distributed)
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION "16-voice wavetable synthesiser: Python 3 module
 kx vornelle builds one single-cycle wave from the spectrum of a sawtooth whose

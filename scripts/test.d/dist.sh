@@ -396,6 +396,38 @@ else
   fail "find_package(vornelle) against the unpacked libvornelle-dev: $(grep -m 3 -i error "$work/cmake-user.log" | tr '\n' ' ')"
 fi
 
+# The Python module as its package installs it, beside libvornelle1's library, which it loads by
+# its soname: the demo song rendered through it must be the renderer's float output at --gain 0,
+# every sample's bits and the length.
+if [ -e python/CMakeLists.txt ] && [ -e "$python_deb" ]; then
+  dpkg-deb -x "$python_deb" "$library_root"
+  "$linux_dir/vornelle-render" examples/demo.mid -o "$work/demo-float.wav" --gain 0 --format wavfloat \
+    >/dev/null 2>&1
+  if python_out=$(env PYTHONPATH="$library_root/usr/lib/python3/dist-packages" \
+    LD_LIBRARY_PATH="$library_dir" /usr/bin/python3 - examples/demo.mid "$work/demo-float.wav" <<'EOF' 2>&1
+import struct, sys
+import numpy
+import vornelle
+
+audio = vornelle.Song(sys.argv[1]).render()
+wav = open(sys.argv[2], "rb").read()
+at = 12  # the chunks after RIFF....WAVE
+while wav[at:at + 4] != b"data":
+    at += 8 + struct.unpack_from("<I", wav, at + 4)[0]
+data = wav[at + 8:at + 8 + struct.unpack_from("<I", wav, at + 4)[0]]
+print(vornelle.__file__)
+print("\n".join(sorted({line.split()[-1] for line in open("/proc/self/maps") if "libvornelle" in line})))
+print("same" if audio.astype("<f4").tobytes() == data else f"differs: {audio.size} samples, {len(data) // 4} in the file")
+EOF
+  ) && grep -qx same <<<"$python_out" &&
+    grep -qxF "$library_root/usr/lib/python3/dist-packages/vornelle/__init__.py" <<<"$python_out" &&
+    [ "$(grep -c libvornelle <<<"$python_out")" -eq 1 ] && grep -q "^$library_dir/libvornelle" <<<"$python_out"; then
+    pass "python3-vornelle: the unpacked module renders examples/demo.mid bit for bit as vornelle-render --gain 0 --format wavfloat"
+  else
+    fail "python3-vornelle: $(tail -n 3 <<<"$python_out" | tr '\n' ' ')"
+  fi
+fi
+
 tarball="dist/kx-vornelle-$version-lv2-linux-$(uname -m).tar.gz"
 tar_listing=$(tar -tzf "$tarball" | LC_ALL=C sort)
 expected=$( (cd "$root/usr/lib/lv2" && find kx-vornelle.lv2 -type f &&
