@@ -224,10 +224,30 @@ cli11_text=$(awk '$0 == "CLI11" {found = 1} body && /^=+$/ {exit}
 bsd3_text=$(awk '/^License: BSD-3-clause$/ {body = 1; next} body && !/^ / {body = 0}
   body && $0 != " ." {print substr($0, 2)}' "$root$docdir/copyright")
 if [ -n "$cli11_text" ] && [ "$cli11_text" = "$bsd3_text" ] &&
-  grep -q '^Files: usr/bin/vornelle-render' "$root$docdir/copyright"; then
-  pass "deb: the copyright file carries CLI11's licence for the renderer"
+  grep -qx 'Files: tools/vornelle-render/\*' "$root$docdir/copyright"; then
+  pass "deb: the copyright file names the renderer's source and carries CLI11's licence"
 else
-  fail "deb: the copyright file lacks CLI11's licence text from NOTICES"
+  fail "deb: the copyright file lacks the renderer's source path or CLI11's licence text from NOTICES"
+fi
+# A Files field names paths of the source tree, each of which must be there.
+absent=""
+while read -r pattern; do
+  compgen -G "$pattern" >/dev/null || absent+=" $pattern"
+done < <(sed -n 's/^Files: //p' "$root$docdir/copyright" | tr ' ' '\n')
+if [ -z "$absent" ]; then
+  pass "deb: every Files field of the copyright file names source paths"
+else
+  fail "deb: the copyright file's Files fields name what the source does not have:$absent"
+fi
+# The package's changelog has an entry for each version of the release notes, the same ones in
+# the same order.
+zcat "$root$docdir/changelog.gz" >"$work/changelog"
+changelog_versions=$(dpkg-parsechangelog -l "$work/changelog" --format rfc822 --all | sed -n "s/^Version: //p")
+news_versions=$(sed -n 's/^## \([0-9][0-9.]*\)$/\1/p' NEWS.md)
+if [ -n "$changelog_versions" ] && [ "$changelog_versions" = "$news_versions" ]; then
+  pass "deb: the changelog has the entries of NEWS.md: $(tr '\n' ' ' <<<"$changelog_versions")"
+else
+  fail "deb: the changelog's entries ($(tr '\n' ' ' <<<"$changelog_versions")) are not NEWS.md's ($(tr '\n' ' ' <<<"$news_versions"))"
 fi
 elf_files=("$root/usr/bin/vornelle-render" "$root/usr/lib/$multiarch/kx-vornelle/kx vornelle.so"
   "$root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so" "$root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle-ui.so")
