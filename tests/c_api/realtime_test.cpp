@@ -65,6 +65,35 @@ TEST(RealTime, TheRealTimeCallsNeitherAllocateNorLock) {
       {"vornelle_render_into after the reset",
        [&] { vornelle_render_into(synth, out.data(), 4800); }},
       {"vornelle_error_text", [&] { vornelle_error_text(VORNELLE_ERROR_SONG); }},
+      // The tables and facts a control surface reads while it plays.
+      {"vornelle_output", [&] { vornelle_output(synth); }},
+      {"the parameter table",
+       [&] {
+         vornelle_param_name(2);
+         vornelle_param_description(2);
+         vornelle_param_min(2);
+         vornelle_param_max(2);
+         vornelle_param_default(2);
+       }},
+      {"the controller scaling",
+       [&] {
+         vornelle_controller_byte(3, 100);
+         vornelle_midi_param(0xB0, 73);
+       }},
+      {"the presets",
+       [&] {
+         vornelle_preset_name(1);
+         vornelle_preset_value(1, 3);
+       }},
+      {"the version and sizes",
+       [&] {
+         vornelle_version();
+         vornelle_version_number();
+         vornelle_full_scale();
+         vornelle_max_frames();
+         vornelle_song_max_bytes();
+       }},
+      {"vornelle_value_text", [&] { vornelle_value_text(synth, 5, 10); }},
   };
   for (const auto& r : rows) {
     const Calls c = Watch(r.run);
@@ -103,8 +132,7 @@ TEST(RealTime, TheWatchSeesTheCallsThatAllocateAndLock) {
   for (const auto& r : rows) EXPECT_GT(Watch(r.run).heap, 0) << r.call;
 }
 
-// A player's reads only render: the allocations are all at its open. (The header does not
-// promise it; the docs give the measured class.)
+// A player's reads only render: the allocations are all at its open.
 TEST(RealTime, APlayersReadsNeitherAllocateNorLock) {
   const std::vector<uint8_t> song = OneNote();
   VornellePlayer* player =

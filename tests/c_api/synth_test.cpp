@@ -3,6 +3,8 @@
 // into the caller's buffer from several threads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -77,6 +79,32 @@ TEST(RenderInto, SaysWhetherAnyVoiceSoundedAndTakesMessagesAtTheirFrames) {
   // The attack starts from silence at the message's frame: its first sound within a frame.
   EXPECT_GE(first, 3000);
   EXPECT_LE(first, 3001);
+}
+
+// The docs' promise on levels: the output is not held to full scale (a loud chord passes it),
+// and no output passes the bound the voice count and the filters give: 16 voices of at most
+// full scale, the half-band filter's taps summing to 1.2543 in magnitude, the DC blocker's
+// impulse response to 2: 40.14 times full scale.
+TEST(RenderInto, ALoudChordPassesFullScaleButNotTheBound) {
+  constexpr float kBound = 16.0f * 1.25433524f * 2.0f;
+  const struct {
+    const char* why;
+    int32_t keys[16];
+  } rows[] = {
+      {"a cluster of 16 keys", {48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63}},
+      {"16 voices on one key, in phase",
+       {60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60}},
+  };
+  for (const auto& r : rows) {
+    Synth s(48000);
+    for (int32_t key : r.keys) ASSERT_EQ(vornelle_note_on(s.synth, key, 127), VORNELLE_OK);
+    std::vector<float> out(96000);
+    ASSERT_EQ(vornelle_render_into(s.synth, out.data(), 96000), 1);
+    float peak = 0.0f;
+    for (float x : out) peak = std::max(peak, std::abs(x));
+    EXPECT_GT(peak, 2.0f) << r.why;
+    EXPECT_LT(peak, kBound) << r.why;
+  }
 }
 
 TEST(RenderInto, RefusesWhatItCannotRender) {
