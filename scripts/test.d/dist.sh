@@ -380,12 +380,16 @@ runs_with_root_library() {
   fi
 }
 # pkg-config relocated to the root by its prefix, as for a tree installed elsewhere.
-awk '/^```c$/ {inside = 1; next} inside && /^```$/ {exit} inside' docs/c_api.md >"$work/example.c"
+# The example is the block after the line that names its file in the tests.
+awk '/^<!-- example: tests\/c_api\/c_api_example.c -->$/ {marked = 1; next}
+  marked && /^```c$/ {inside = 1; next} inside && /^```$/ {exit} inside' docs/c_api.md >"$work/example.c"
 root_pkg_config=(env PKG_CONFIG_LIBDIR="$library_dir/pkgconfig" pkg-config
   --define-variable=prefix="$library_root/usr")
 pc_version=$("${root_pkg_config[@]}" --modversion vornelle 2>&1)
 if [ "$pc_version" != "$version" ]; then
   fail "vornelle.pc: version '$pc_version', not $version"
+elif [ ! -s "$work/example.c" ]; then
+  fail "docs/c_api.md: no C example after the line <!-- example: tests/c_api/c_api_example.c -->"
 elif (cd "$work" && cc example.c $("${root_pkg_config[@]}" --cflags --libs vornelle) \
   -Wl,-rpath,"$library_dir" -o example) >"$work/example.log" 2>&1; then
   runs_with_root_library "docs/c_api.md's C example, built with vornelle.pc" "$work/example" '.*'
