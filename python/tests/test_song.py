@@ -94,6 +94,9 @@ def test_song_from_a_path_equals_its_bytes_and_blocks(demo):
     blocks = list(song.blocks(frames=1000, rate=16000))
     assert {len(b) for b in blocks[:-1]} == {1000} and 1 <= len(blocks[-1]) <= 1000
     assert same_bits(whole, same) and same_bits(whole, np.concatenate(blocks))
+    buffer = np.empty(777, np.float32)
+    reused = [b.copy() for b in song.blocks(buffer=buffer, rate=16000)]
+    assert same_bits(whole, np.concatenate(reused)) and len(reused[0]) == 777
     assert song.counts.frames == len(whole) <= song.bound(rate=16000)
 
 

@@ -25,7 +25,7 @@ import dask
 import numpy as np
 
 from .errors import ArgumentError, VornelleError
-from .song import Song
+from .song import BLOCK_FRAMES, Song
 from .sounds import DEFAULT_HOLD, DEFAULT_NOTE, DEFAULT_SECONDS, DEFAULT_VELOCITY, plan, sounds
 from .synth import DEFAULT_RATE
 from .wav import FloatWavWriter
@@ -176,7 +176,10 @@ def render_song_file(
         out = _Output(output)
         try:
             writer = FloatWavWriter(out.file, rate)
-            for block in s.blocks(**settings):
+            # One buffer for every block: Dask's workers give freed memory back to the system
+            # at once, so a new block each time would cost fresh pages.
+            buffer = np.empty(BLOCK_FRAMES, dtype=np.float32)
+            for block in s.blocks(buffer=buffer, **settings):
                 writer.write(block)
             if not writer.peak > 0.0:
                 raise VornelleError("silent: its notes make no sound; nothing written")

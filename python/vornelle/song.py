@@ -16,6 +16,7 @@ from . import limits
 from ._library import COUNT_NAMES, SongSettings, check_int, check_int32, library, opened
 from .errors import ArgumentError, VornelleError
 from .info import param, params
+from .synth import writable_float32
 
 # Channels a MIDI file carries, 1..16.
 FIRST_CHANNEL = 1
@@ -204,18 +205,27 @@ class Song:
         self.counts = counts
         return out
 
-    def blocks(self, frames: int = BLOCK_FRAMES, **settings: Any) -> Iterator[np.ndarray]:
-        """The song in blocks of up to ``frames`` samples, each a new float32 array (the last
-        may be shorter), for songs longer than memory; :attr:`counts` is set at the end."""
-        count = check_int(frames, "frames")
-        if count < 1:
-            raise ArgumentError(f"frames {count} is below 1")
+    def blocks(
+        self, frames: int = BLOCK_FRAMES, buffer: np.ndarray | None = None, **settings: Any
+    ) -> Iterator[np.ndarray]:
+        """The song in blocks of up to ``frames`` samples (the last may be shorter), for songs
+        longer than memory; :attr:`counts` is set at the end. Each block is a new array, or,
+        with ``buffer`` (a float32 array), a view of it that the next block overwrites."""
+        if buffer is None:
+            count = check_int(frames, "frames")
+            if count < 1:
+                raise ArgumentError(f"frames {count} is below 1")
+        else:
+            buffer = writable_float32(buffer, "buffer")
+            count = buffer.size
+            if count < 1:
+                raise ArgumentError("buffer holds no samples")
         s = self.settings(**settings)
         lib = self._lib
         player = self._open(s)
         try:
             while True:
-                block = np.empty(count, dtype=np.float32)
+                block = np.empty(count, dtype=np.float32) if buffer is None else buffer.reshape(-1)
                 n = lib.check(lib.vornelle_player_read(player, block.ctypes.data, count))
                 if n == 0:
                     break

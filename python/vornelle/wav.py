@@ -48,8 +48,9 @@ class FloatWavWriter:
         if (self.frames + samples.size) * _BYTES_PER_SAMPLE > DATA_LIMIT:
             raise ValueError("the samples pass the 4 GiB a WAV file holds")
         if samples.size:
-            self.peak = max(self.peak, float(np.max(np.abs(samples))))
-        self._file.write(np.ascontiguousarray(samples, dtype="<f4").tobytes())
+            self.peak = max(self.peak, float(samples.max()), -float(samples.min()))
+        little = np.ascontiguousarray(samples, dtype="<f4")  # no copy on a little-endian machine
+        self._file.write(memoryview(little).cast("B"))
         self.frames += samples.size
 
     def finish(self) -> None:
