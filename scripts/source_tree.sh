@@ -24,9 +24,16 @@ source_field() {
 source_files() {
   if source_is_checkout; then
     git ls-tree -r --name-only HEAD
-  else
-    source_field file
+    return
   fi
+  local files
+  files=$(source_field file) || return 1
+  # The files are the tree's own: none by an absolute path or through "..".
+  if grep -qE '^/|(^|/)\.\.(/|$)' <<<"$files"; then
+    echo "$source_manifest names a file outside the tree" >&2
+    return 1
+  fi
+  printf '%s\n' "$files"
 }
 
 source_commit() {

@@ -532,6 +532,25 @@ else
   fail "no $source_archive"
 fi
 
+# An unpacked archive's MANIFEST lists the tree's own files: one that leads outside is refused,
+# so that the source archive written from it holds nothing from elsewhere.
+refused="" taken=""
+for name in ../NOTICES /etc/passwd docs/../../NOTICES ..; do
+  printf 'commit 0\ntime 0\nfile README.md\nfile %s\n' "$name" >"$work/MANIFEST"
+  (cd "$work" && source "$tree/scripts/source_tree.sh" && source_files >/dev/null 2>&1) || refused+=" $name"
+done
+for name in docs/a..b.md ..hidden; do
+  printf 'commit 0\ntime 0\nfile %s\n' "$name" >"$work/MANIFEST"
+  [ "$(cd "$work" && source "$tree/scripts/source_tree.sh" && source_files 2>/dev/null)" = "$name" ] &&
+    taken+=" $name"
+done
+rm -f "$work/MANIFEST"
+if [ "$refused" = " ../NOTICES /etc/passwd docs/../../NOTICES .." ] && [ "$taken" = " docs/a..b.md ..hidden" ]; then
+  pass "MANIFEST: file names that lead outside the tree refused, names with dots in them taken"
+else
+  fail "MANIFEST: refused only$refused; took only$taken"
+fi
+
 # One entry per version, the newest first, and this version's entry at the top.
 news_versions=$(sed -n 's/^## \([0-9][0-9.]*\)$/\1/p' dist/NEWS.md)
 if [ "$(head -n 1 <<<"$news_versions")" = "$version" ] &&
