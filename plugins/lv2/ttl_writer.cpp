@@ -21,8 +21,8 @@ constexpr const char* kVolumeComment =
     "The output's volume in dB: 0 plays the sound as it is, -60 is a thousandth of it, +6 "
     "about twice. A change glides over a few milliseconds, so moving it does not click.";
 constexpr const char* kLevelComment =
-    "The output's peak level in dB below full scale, held for 300 ms and then falling, so that "
-    "no clip goes unseen; -90 is silence.";
+    "The output's peak in dB, 0 at full scale, held for 300 ms and then falling, so that no "
+    "clip goes unseen; -90 is silence.";
 constexpr const char* kActivityComment =
     "Counts the notes received; it changes with every new note, for an activity light.";
 

@@ -43,6 +43,7 @@ TEST(Lv2Version, ReadsAsTheProductVersion) {
       {{1, 0, 0}, 100, 0},
       {{1, 1, 0}, 102, 0},
       {{1, 1, 4}, 102, 4},
+      {{1, 2, 0}, 104, 0},
       {{2, 0, 0}, 200, 0},
   };
   for (const Row& r : kRows) {
