@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int32_t kRate = 48000;
-constexpr int32_t kHoldFrames = 14400;  // 300 ms at 48000 Hz
+constexpr int32_t kHoldFrames = 14400;          // 300 ms at 48000 Hz
 constexpr double kFallPerFrame = 60.0 / kRate;  // dB
 
 // A meter at kRate that has measured `samples` in blocks of `block`.
