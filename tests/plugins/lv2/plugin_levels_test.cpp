@@ -153,14 +153,8 @@ TEST(PluginPorts, ANanOnAnyInputControlKeepsItsLastValue) {
   }
 }
 
-struct ReactivationRow {
-  float controls[kControlPorts];
-  float volume;
-  const char* why;
-};
-
 // Values whose sound is far from the defaults' (up to 0.65 of full scale apart).
-const ReactivationRow kReactivationRows[] = {
+const PortValues kReactivationRows[] = {
     {{9, 0, 12, 100, 0, 0}, 0, "a dark folded sawtooth that falls fast"},
     {{77, 128, 129, 128, 128, 127}, -12, "every maximum, 12 dB down"},
     {{0, 128, 129, 32, 32, 32}, 6, "the defaults but louder"},
@@ -172,15 +166,13 @@ TEST(PluginActivation, ActivatedAgainPlaysItsPortsValuesNotTheDefaults) {
       12000,
       {NoteOn(0, kKey, 127), NoteOn(100, 64, 90), NoteOff(6000, kKey), NoteOff(6000, 64)},
       {}};
-  for (const ReactivationRow& r : kReactivationRows) {
+  for (const PortValues& r : kReactivationRows) {
     SCOPED_TRACE(r.why);
     TestInstance played(kRate);
     TestInstance fresh(kRate);
     ASSERT_TRUE(played.instance != nullptr && fresh.instance != nullptr);
-    for (PortHost* p : {static_cast<PortHost*>(&played), static_cast<PortHost*>(&fresh)}) {
-      std::copy(r.controls, r.controls + kControlPorts, p->controls);
-      p->volume = r.volume;
-    }
+    played.Set(r);
+    fresh.Set(r);
     played.Play(s, kRunFrames);
     lilv_instance_deactivate(played.instance);
     lilv_instance_activate(played.instance);
