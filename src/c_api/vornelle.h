@@ -212,7 +212,7 @@ VORNELLE_API VornelleMeter* vornelle_meter_open(int32_t sample_rate, int32_t* er
 VORNELLE_API int32_t vornelle_meter_process(VornelleMeter* meter, const float* samples,
                                             int32_t count);
 /* The peak as it stands in dBFS (0 at full scale, above 0 past it), never below the floor;
-   NaN (an argument error) for a NULL meter. */
+   NaN for a NULL meter (an argument error: readings are negative, so no code can say it). */
 VORNELLE_API double vornelle_meter_db(const VornelleMeter* meter);
 /* Back to the floor, as when opened. */
 VORNELLE_API int32_t vornelle_meter_reset(VornelleMeter* meter);
