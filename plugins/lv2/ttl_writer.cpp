@@ -7,9 +7,74 @@
 #include "lv2_ports.h"
 #include "lv2_version.h"
 #include "machine/param_table.h"
+#include "scale_points.h"
 #include "version.h"
 
 namespace {
+
+// What the ports added after the parameters do, in a user's words, as the parameters' own
+// descriptions say what they do.
+constexpr const char* kMidiInComment =
+    "Notes to play, on any channel, with the sustain pedal, volume and expression.";
+constexpr const char* kOutComment = "The instrument's sound, mono.";
+constexpr const char* kVolumeComment =
+    "The output's volume in dB: 0 plays the sound as it is, -60 is a thousandth of it, +6 "
+    "about twice. A change glides over a few milliseconds, so moving it does not click.";
+constexpr const char* kLevelComment =
+    "The output's peak in dB, 0 at full scale, held for 300 ms and then falling, so that no "
+    "clip goes unseen; -90 is silence.";
+constexpr const char* kActivityComment =
+    "Counts the notes received; it changes with every new note, for an activity light.";
+
+// A text as a Turtle string's contents: quotes and backslashes escaped.
+std::string Quoted(const char* text) {
+  std::string s;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '"' || *c == '\\') s += '\\';
+    s += *c;
+  }
+  return s;
+}
+
+// A float as Turtle reads a decimal: "-60.0", "0.0", "6.0" (the %g of a whole number has no
+// point and would be read as an integer).
+std::string Decimal(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", v);
+  std::string s = text;
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+// Closes a port's description and opens the next one's.
+constexpr const char* kNextPort = "\t] , [\n";
+
+// A port's classes, index, symbol, name and comment, each followed by " ;".
+void PortHead(std::FILE* f, const char* classes, uint32_t index, const char* symbol,
+              const char* name, const char* comment) {
+  std::fprintf(f,
+               "\t\ta %s ;\n\t\tlv2:index %u ;\n\t\tlv2:symbol \"%s\" ;\n\t\tlv2:name \"%s\" ;\n"
+               "\t\trdfs:comment \"%s\" ;\n",
+               classes, index, symbol, name, Quoted(comment).c_str());
+}
+
+// A float port's range, in decimals.
+void Range(std::FILE* f, double low, double high) {
+  std::fprintf(f, "\t\tlv2:minimum %s ;\n\t\tlv2:maximum %s ;\n", Decimal(low).c_str(),
+               Decimal(high).c_str());
+}
+
+// The port's scale points, each followed by " ;" for the port's next property; integer ports
+// write their values as integers.
+void ScalePoints(std::FILE* f, uint32_t port, bool integer) {
+  for (const ScalePoint& p : ScalePointsOf(port)) {
+    const std::string value =
+        integer ? std::to_string(static_cast<int32_t>(p.value)) : Decimal(p.value);
+    std::fprintf(f,
+                 "\t\tlv2:scalePoint [\n\t\t\trdfs:label \"%s\" ;\n\t\t\trdf:value %s\n\t\t] ;\n",
+                 Quoted(p.label).c_str(), value.c_str());
+  }
+}
 
 const char* const kPrefixes =
     "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
@@ -18,7 +83,9 @@ const char* const kPrefixes =
     "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+    "@prefix rdf:  <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 // The window's file names more vocabularies.
 const char* const kUiPrefixes =
@@ -62,35 +129,44 @@ void Plugin(std::FILE* f) {
       Lv2VersionOf(VORNELLE_VERSION_MAJOR, VORNELLE_VERSION_MINOR, VORNELLE_VERSION_PATCH);
   std::fprintf(f, "\tlv2:minorVersion %d ;\n\tlv2:microVersion %d ;\n\tlv2:port [\n",
                kVersion.minor, kVersion.micro);
+  // Decay's and Release's times depend on the rate, so only their names say what they are; the
+  // dB ports carry their unit.
   for (uint32_t i = 0; i < kControlPorts; ++i) {
     const ParameterSpec& s = kParamSpecs[i];
-    std::fprintf(f,
-                 "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
-                 "\t\tlv2:index %u ;\n"
-                 "\t\tlv2:symbol \"%s\" ;\n"
-                 "\t\tlv2:name \"%s\" ;\n"
-                 "\t\tlv2:default %d ;\n"
-                 "\t\tlv2:minimum %d ;\n"
-                 "\t\tlv2:maximum %d ;\n"
-                 "\t\tlv2:portProperty lv2:integer\n"
-                 "\t] , [\n",
-                 i, ControlSymbol(i).c_str(), s.name, s.defaultValue, s.minValue, s.maxValue);
+    PortHead(f, "lv2:InputPort , lv2:ControlPort", i, ControlSymbol(i).c_str(), s.name,
+             kParamDescriptions[i]);
+    std::fprintf(f, "\t\tlv2:default %d ;\n\t\tlv2:minimum %d ;\n\t\tlv2:maximum %d ;\n",
+                 s.defaultValue, s.minValue, s.maxValue);
+    ScalePoints(f, i, true);
+    std::fputs("\t\tlv2:portProperty lv2:integer\n", f);
+    std::fputs(kNextPort, f);
   }
-  std::fprintf(f,
-               "\t\ta lv2:InputPort , atom:AtomPort ;\n"
-               "\t\tatom:bufferType atom:Sequence ;\n"
-               "\t\tatom:supports midi:MidiEvent ;\n"
-               "\t\tlv2:designation lv2:control ;\n"
-               "\t\tlv2:index %u ;\n"
-               "\t\tlv2:symbol \"%s\" ;\n"
-               "\t\tlv2:name \"MIDI in\"\n"
-               "\t] , [\n"
-               "\t\ta lv2:OutputPort , lv2:AudioPort ;\n"
-               "\t\tlv2:index %u ;\n"
-               "\t\tlv2:symbol \"%s\" ;\n"
-               "\t\tlv2:name \"Out\"\n"
-               "\t] .\n",
-               kPortMidiIn, kMidiInSymbol, kPortOut, kOutSymbol);
+  PortHead(f, "lv2:InputPort , atom:AtomPort", kPortMidiIn, kMidiInSymbol, "MIDI in",
+           kMidiInComment);
+  std::fputs(
+      "\t\tatom:bufferType atom:Sequence ;\n"
+      "\t\tatom:supports midi:MidiEvent ;\n"
+      "\t\tlv2:designation lv2:control\n",
+      f);
+  std::fputs(kNextPort, f);
+  PortHead(f, "lv2:OutputPort , lv2:AudioPort", kPortOut, kOutSymbol, "Out", kOutComment);
+  std::fputs(kNextPort, f);  // Turtle takes the comment's " ;" with nothing after it
+  PortHead(f, "lv2:InputPort , lv2:ControlPort", kPortVolume, kVolumeSymbol, "Volume",
+           kVolumeComment);
+  std::fprintf(f, "\t\tlv2:default %s ;\n", Decimal(kVolumeDefaultDb).c_str());
+  Range(f, kVolumeLowestDb, kVolumeHighestDb);
+  ScalePoints(f, kPortVolume, false);
+  std::fputs("\t\tunits:unit units:db\n", f);
+  std::fputs(kNextPort, f);
+  PortHead(f, "lv2:OutputPort , lv2:ControlPort", kPortLevel, kLevelSymbol, "Level", kLevelComment);
+  Range(f, kLevelLowestDb, kLevelHighestDb);
+  ScalePoints(f, kPortLevel, false);
+  std::fputs("\t\tunits:unit units:db\n", f);
+  std::fputs(kNextPort, f);
+  PortHead(f, "lv2:OutputPort , lv2:ControlPort", kPortActivity, kActivitySymbol, "Activity",
+           kActivityComment);
+  std::fprintf(f, "\t\tlv2:minimum 0 ;\n\t\tlv2:maximum %u ;\n", kActivityWrap - 1);
+  std::fputs("\t\tlv2:portProperty lv2:integer\n\t] .\n", f);
 }
 
 // The window: an X11 UI that needs the host's idle calls and takes the parent window, resizing
