@@ -46,10 +46,10 @@ int32_t SoundControllerParam(int32_t controller) {
   return index >= 0 && index < kGlobalParamCount ? index : -1;
 }
 
-void NotePlayer::Init(const ParameterSpec* const* params, int32_t count, int32_t tickLength,
+void NotePlayer::Init(const ParameterSpec* const* params, int32_t tracksInUse, int32_t tickLength,
                       uint8_t startVolume) {
   for (int32_t i = 0; i < kParamCount; ++i) specs[i] = *params[i];
-  trackCount = count < 1 ? 1 : (count > kVoices ? kVoices : count);
+  trackCount = tracksInUse < 1 ? 1 : (tracksInUse > kVoices ? kVoices : tracksInUse);
   samplesPerTick = tickLength;
   order = 0;
   stats = PlayerStats{};
@@ -62,12 +62,20 @@ void NotePlayer::Init(const ParameterSpec* const* params, int32_t count, int32_t
 }
 
 void NotePlayer::BeginTick() {
+  ClearWrites();
+  for (int32_t t = 0; t < kVoices; ++t) WriteWaitingOff(t);
+}
+
+void NotePlayer::ClearWrites() {
   global = GlobalParams{kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
   for (TrackParams& p : tracks) p = TrackParams{kNoNote, kNoValue, kNoValue};
-  for (int32_t t = 0; t < kVoices; ++t) {
-    state[t].written = false;
-    if (state[t].state == TrackState::kEnding) WriteOff(t, 0);
-  }
+  for (PlayerTrack& s : state) s.written = false;
+  NoteTrackUse();
+}
+
+void NotePlayer::WriteWaitingOff(int32_t t) {
+  if (state[t].state != TrackState::kEnding) return;
+  WriteOff(t, 0);
   NoteTrackUse();
 }
 
