@@ -5,6 +5,7 @@
 
 #include "dsp/render_constants.h"
 #include "exports/exports.h"
+#include "live/control_value.h"
 #include "machine/machine.h"
 #include "machine/param_table.h"
 #include "player/midi_mapping.h"
@@ -54,10 +55,7 @@ void LiveMachine::Start() {
 
 void LiveMachine::SetControl(int32_t index, int32_t value) {
   if (index < 0 || index >= kGlobalParamCount) return;
-  const ParameterSpec& param = kParamSpecs[index];
-  const int32_t v =
-      value < param.minValue ? param.minValue : (value > param.maxValue ? param.maxValue : value);
-  player_.SetGlobal(index, static_cast<uint8_t>(v));
+  player_.SetGlobal(index, static_cast<uint8_t>(HeldToRange(value, kParamSpecs[index])));
 }
 
 bool LiveMachine::Midi(uint8_t status, uint8_t data1, uint8_t data2, int32_t offset) {
