@@ -74,6 +74,23 @@ TEST_F(BatchTest, APlanNamesEachOutputAfterItsSong) {
   // A folder's name with its slash gives the same names.
   ASSERT_EQ(PlanBatch({Path("single.mid")}, Path("out") + "/", AudioFormat::kWav16, {}, plan), "");
   EXPECT_EQ(plan.front().output, Path("out/single.wav"));
+  // A song named by its user whose name starts with a dot gets an output that is not hidden.
+  const struct {
+    const char* song;
+    const char* output;
+  } named[] = {
+      {".mid", "out/mid.wav"},
+      {"..mid", "out/mid.wav"},
+      {".take.mid", "out/take.wav"},
+      {"take.two.mid", "out/take.two.wav"},
+  };
+  for (const auto& row : named) {
+    SCOPED_TRACE(row.song);
+    WriteBytes(Path(row.song), Notes(1));
+    ASSERT_EQ(PlanBatch({Path(row.song)}, Path("out"), AudioFormat::kWav16, {}, plan), "");
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_EQ(plan.front().output, Path(row.output));
+  }
 }
 
 TEST_F(BatchTest, APlanIsRefusedBeforeAnyWork) {

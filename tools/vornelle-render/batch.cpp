@@ -49,11 +49,14 @@ std::string SongsIn(const std::string& folder, std::vector<std::string>& songs) 
   return "";
 }
 
-// The song's file name without its last extension.
+// The song's file name without its last extension and its leading dots, so that no output of a
+// batch is hidden: ".mid" and "..mid" become "mid", ".take.mid" "take".
 std::string Stem(const std::string& path) {
   const std::string name = fs::path(path).filename().string();
+  const size_t visible = name.find_first_not_of('.');
+  if (visible == std::string::npos) return name;
   const size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  return dot <= visible ? name.substr(visible) : name.substr(visible, dot - visible);
 }
 
 struct Slot {
