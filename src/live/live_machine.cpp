@@ -147,7 +147,7 @@ void LiveMachine::HandOver() {
   for (int32_t t = 0; t < kVoices; ++t) machine_->trackParams[t] = player_.tracks[t];
   machine_->ApplyParameters();
   for (int32_t t = 0; t < kVoices; ++t) {
-    const PlayerTrack& s = player_.state[t];
+    const PlayerTrack& s = player_.trackUse[t];
     if (s.state == TrackState::kEnding && s.written) offDue_[t] = kChunkFrames;
   }
   player_.ClearWrites();

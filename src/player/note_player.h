@@ -107,7 +107,7 @@ struct NotePlayer {
   PlayerStats stats;
 
   ParameterSpec specs[kParamCount];
-  PlayerTrack state[kVoices];
+  PlayerTrack trackUse[kVoices];  // what each track holds and since when
   int32_t trackCount;
   int32_t samplesPerTick;
   int64_t order;
