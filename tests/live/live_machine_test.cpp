@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "dsp/render_constants.h"
 #include "exports/exports.h"
 #include "machine/machine.h"
+#include "machine/param_table.h"
 #include "player/midi_mapping.h"
 
 namespace {
@@ -111,6 +113,12 @@ TEST(LiveMachineMessages, EachIsTakenAtItsFrame) {
       {"a note on the last frame",
        {{kNoteOn, 76, 100, 0}, {kNoteOn, kA4, 100, 511}},
        {{0, {{kNoteOn, 76, 100, 0}}}, {511, {{kNoteOn, kA4, 100, 0}}}}},
+      {"a note one frame before the start is taken at the start",
+       {{kNoteOn, kA4, 100, -1}},
+       {{0, {{kNoteOn, kA4, 100, 0}}}}},
+      {"a note at the render's length waits for the end",
+       {{kNoteOn, 76, 100, 0}, {kNoteOn, kA4, 100, kBlock}},
+       {{0, {{kNoteOn, 76, 100, 0}}}, {kBlock, {{kNoteOn, kA4, 100, 0}}}}},
       {"a note past the end waits for the end",
        {{kNoteOn, 76, 100, 0}, {kNoteOn, kA4, 100, 900}},
        {{0, {{kNoteOn, 76, 100, 0}}}, {kBlock, {{kNoteOn, kA4, 100, 0}}}}},
@@ -316,6 +324,40 @@ TEST(LiveMachineShortNote, SoundsForAWholeChunkWhateverFollowsIt) {
     const std::vector<float> out = live.Render(kBlock);
     EXPECT_NEAR(energy(out), energy(expected), energy(expected) * 1e-6);
     for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], expected[i], kRounding) << i;
+  }
+}
+
+// A control is held to its parameter's range: both ends taken, one past each held at it; an
+// index outside 0..5 changes nothing. A render of fewer than no frames renders none.
+TEST(LiveMachineControls, AreHeldToTheirRanges) {
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) {
+    const ParameterSpec& p = kParamSpecs[i];
+    SCOPED_TRACE(p.name);
+    const struct {
+      int32_t given;
+      int32_t taken;
+    } rows[] = {{p.minValue, p.minValue},
+                {p.maxValue, p.maxValue},
+                {p.minValue - 1, p.minValue},
+                {p.maxValue + 1, p.maxValue}};
+    for (const auto& r : rows) {
+      LiveMachine live;
+      ASSERT_TRUE(live.Create(kRate));
+      live.SetControl(i, r.given);
+      EXPECT_EQ(live.Player().global.*kGlobalFields[i], r.taken) << r.given;
+      live.Destroy();
+    }
+  }
+  for (int32_t index : {-1, kGlobalParamCount}) {
+    LiveMachine live;
+    ASSERT_TRUE(live.Create(kRate));
+    const GlobalParams before = live.Player().global;
+    live.SetControl(index, 5);
+    EXPECT_EQ(std::memcmp(&before, &live.Player().global, sizeof before), 0) << index;
+    float out = 1.0f;
+    EXPECT_FALSE(live.Render(&out, -1, 1.0f));
+    EXPECT_EQ(out, 1.0f) << "nothing written";
+    live.Destroy();
   }
 }
 
