@@ -49,6 +49,19 @@ struct Live {
   void Send(const std::vector<Msg>& messages) {
     for (const Msg& m : messages) EXPECT_TRUE(machine.Midi(m.status, m.data1, m.data2, m.offset));
   }
+  // `frames` in separate renders: each piece's frames, then its messages at the next start.
+  std::vector<float> RenderSplit(const std::vector<std::pair<int32_t, std::vector<Msg>>>& split,
+                                 int32_t frames) {
+    std::vector<float> out;
+    for (const auto& [length, messages] : split) {
+      const std::vector<float> piece = Render(length);
+      out.insert(out.end(), piece.begin(), piece.end());
+      Send(messages);
+    }
+    const std::vector<float> rest = Render(frames - static_cast<int32_t>(out.size()));
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+  }
   LiveMachine machine;
   bool created;
 };
@@ -158,14 +171,7 @@ TEST(LiveMachineMessages, EachIsTakenAtItsFrame) {
     ASSERT_TRUE(queued.created && split.created);
     queued.Send(r.queued);
     const std::vector<float> a = queued.Render(kBlock);
-    std::vector<float> b;
-    for (const auto& [frames, messages] : r.split) {
-      const std::vector<float> piece = split.Render(frames);
-      b.insert(b.end(), piece.begin(), piece.end());
-      split.Send(messages);
-    }
-    const std::vector<float> rest = split.Render(kBlock - static_cast<int32_t>(b.size()));
-    b.insert(b.end(), rest.begin(), rest.end());
+    const std::vector<float> b = split.RenderSplit(r.split, kBlock);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
     // The rows play something, so an equality of silences proves nothing.
@@ -278,14 +284,7 @@ TEST(LiveMachineQueue, AFullQueueKeepsTheWaitingNotesAtTheirFrames) {
     Live split;
     ASSERT_TRUE(given.created && split.created);
     const std::vector<float> a = DeliverAsAFrontEnd(given.machine, r.events, kRun);
-    std::vector<float> b;
-    for (const auto& [frames, messages] : r.split) {
-      const std::vector<float> piece = split.Render(frames);
-      b.insert(b.end(), piece.begin(), piece.end());
-      split.Send(messages);
-    }
-    const std::vector<float> rest = split.Render(kRun - static_cast<int32_t>(b.size()));
-    b.insert(b.end(), rest.begin(), rest.end());
+    const std::vector<float> b = split.RenderSplit(r.split, kRun);
     int32_t first = kRun;
     for (int32_t i = kRun - 1; i >= 0; --i) {
       if (a[static_cast<size_t>(i)] != 0.0f) first = i;
