@@ -135,7 +135,7 @@ TEST_F(OutputSafetyTest, AClosedPipeOrTerminalStopsTheRunAndLeavesNothing) {
 // What is at the output's name is checked again when the render is done: a FIFO put in place of
 // the file while the song renders is refused and left as it is, and nothing else is written.
 TEST_F(OutputSafetyTest, AFifoPutInPlaceDuringTheRenderIsNotReplaced) {
-  const std::string song = Write("long-note.mid", HeldNote(900));
+  const std::string song = Write("long-note.mid", HeldNote(300));
   const std::string out = Path("out.wav");
   std::ofstream(out) << "an older take";
   const pid_t pid = Spawn(VORNELLE_RENDERER, {song, "-o", out, "--rate", "192000", "--gain", "0",
