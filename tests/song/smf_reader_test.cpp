@@ -72,6 +72,20 @@ TEST(SmfReader, ATrackWithoutItsEndOfTrackEndsAtItsLastEvent) {
 // A chunk whose last event is cut short is damage, not an old sequencer's habit.
 // What a track's events become: the channel messages with their status, the tempos with their
 // length, or the problem that refuses the file.
+// Text events that take a track to `pulses` from its note on: the longest deltas (2^28 - 1),
+// then the rest.
+std::vector<uint8_t> TextEventsUpTo(int64_t pulses) {
+  constexpr uint32_t kLongestDelta = 0x0FFFFFFF;
+  std::vector<uint8_t> bytes;
+  for (int64_t left = pulses; left > 0;) {
+    const uint32_t delta = left > kLongestDelta ? kLongestDelta : static_cast<uint32_t>(left);
+    AppendVlq(bytes, delta);
+    bytes.insert(bytes.end(), {0xFF, 0x01, 0x00});
+    left -= delta;
+  }
+  return bytes;
+}
+
 TEST(SmfReader, EventsReadAsPlayersReadThem) {
   const struct {
     const char* why;
@@ -100,6 +114,12 @@ TEST(SmfReader, EventsReadAsPlayersReadThem) {
        {{0, 0x90, 60, 100}},
        {{0, 0xFFFFFF}},
        ""},
+      {"a track as long as 2^31 - 1 pulses",
+       TextEventsUpTo(0x7FFFFFFF),
+       {{0, 0x90, 60, 100}},
+       {},
+       ""},
+      {"one pulse more is refused", TextEventsUpTo(0x80000000), {}, {}, "song too long"},
       {"a zero tempo is refused: no time would pass",
        {0x05, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00},
        {},
