@@ -123,3 +123,23 @@ def test_a_batch_that_cannot_be_written_is_refused_before_any_task(make, words, 
     (tmp_path / "file").write_bytes(b"")
     with pytest.raises(vornelle.ArgumentError, match="not a folder"):
         vornelle.dask.song_tasks([tmp_path / "a" / "x.mid"], tmp_path / "file")
+
+
+@pytest.mark.parametrize(
+    "settings,words",
+    [
+        ({"rate": 7999}, "rate 7999 is outside 8000..192000"),
+        ({"rate": 192001}, "rate 192001 is outside"),
+        ({"bpm": 15.5}, "bpm 15.5 is outside 16..500"),
+        ({"ticks_per_beat": 33}, "ticks_per_beat 33 is outside 1..32"),
+        ({"tail_seconds": 600.5}, "tail_seconds 600.5 is outside 0..600"),
+        ({"max_seconds": 0.0}, "max_seconds 0: give a number of seconds above 0"),
+        ({"max_seconds": float("inf")}, "max_seconds inf"),
+    ],
+)
+def test_settings_no_song_could_play_with_are_refused_before_any_task(settings, words, songs, tmp_path):
+    with pytest.raises(vornelle.ArgumentError, match=words):
+        vornelle.dask.song_tasks([songs], tmp_path / "never", **settings)
+    assert not (tmp_path / "never").exists()
+    # Their ends play.
+    assert vornelle.dask.song_tasks([songs], tmp_path / "ends", rate=8000, bpm=500, ticks_per_beat=1, tail_seconds=600)

@@ -25,7 +25,7 @@ import dask
 import numpy as np
 
 from .errors import ArgumentError, VornelleError
-from .song import BLOCK_FRAMES, Song
+from .song import BLOCK_FRAMES, Song, channel_mask, check_ranges, song_settings
 from .sounds import DEFAULT_HOLD, DEFAULT_NOTE, DEFAULT_SECONDS, DEFAULT_VELOCITY, plan, sounds
 from .synth import DEFAULT_RATE
 from .wav import FloatWavWriter
@@ -172,14 +172,17 @@ def render_song_file(
     result: dict[str, Any] = {"input": song, "output": None, "problem": ""}
     try:
         s = Song(song, channels=channels)
-        rate = settings.get("rate", DEFAULT_RATE)
+        # One buffer for every block: Dask's workers give freed memory back to the system at
+        # once, so a new block each time would cost fresh pages.
+        buffer = np.empty(BLOCK_FRAMES, dtype=np.float32)
+        blocks = s.blocks(buffer=buffer, **settings)
+        first = next(blocks, None)  # the song opened and its settings taken before any file
         out = _Output(output)
         try:
-            writer = FloatWavWriter(out.file, rate)
-            # One buffer for every block: Dask's workers give freed memory back to the system
-            # at once, so a new block each time would cost fresh pages.
-            buffer = np.empty(BLOCK_FRAMES, dtype=np.float32)
-            for block in s.blocks(buffer=buffer, **settings):
+            writer = FloatWavWriter(out.file, s.settings(**settings).rate)
+            if first is not None:
+                writer.write(first)
+            for block in blocks:
                 writer.write(block)
             if not writer.peak > 0.0:
                 raise VornelleError("silent: its notes make no sound; nothing written")
@@ -211,9 +214,11 @@ def song_tasks(
 ) -> list[Any]:
     """One ``dask.delayed`` task per song, planned and checked here (the folder made); compute
     them on any scheduler. Settings as :meth:`vornelle.Song.render` takes them."""
+    channel_list = None if channels is None else list(channels)
+    # Settings a song could not play with are refused here, not once per song.
+    check_ranges(song_settings(channel_mask(channel_list), **settings))
     plan = plan_songs(songs, folder)
     os.makedirs(os.fspath(folder), exist_ok=True)
-    channel_list = None if channels is None else list(channels)
     task = dask.delayed(render_song_file, pure=False)
     return [task(song, output, channel_list, **settings) for song, output in plan]
 
