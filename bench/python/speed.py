@@ -91,16 +91,20 @@ def bench_sounds(runs: int, workers_list: list[int]) -> None:
     seconds = 4.0
     print(f"sounds() of {rows} one-note sounds of {seconds:g} s at {RATE} Hz, everything counted "
           f"(the result's fresh memory too); the machine has {os.cpu_count()} cores")
-    single = None
+    reused = np.zeros((rows, int(seconds * RATE)), np.float32)
+    fresh_single = reused_single = None
     for workers in workers_list:
-        t = median_of(runs, lambda: vornelle.sounds(grid, seconds=seconds, hold=1.0, rate=RATE, workers=workers))
-        speed = rows * seconds / t
-        single = single or speed
-        added = "" if workers == 1 else f", each added core {(speed - single) / (workers - 1) / single:.2f} of one"
-        print(f"  {workers:2d} workers: {t * 1e3:7.1f} ms, {speed:9.0f}x real time, {speed / workers:7.0f}x per core{added}")
-    out = np.empty((rows, int(seconds * RATE)), np.float32)
-    t = median_of(runs, lambda: vornelle.sounds(grid, seconds=seconds, hold=1.0, rate=RATE, workers=1, out=out))
-    print(f"   1 worker into a reused out=: {t * 1e3:7.1f} ms, {rows * seconds / t:9.0f}x real time")
+        fresh = rows * seconds / median_of(runs, lambda: vornelle.sounds(grid, seconds=seconds, hold=1.0, rate=RATE, workers=workers))
+        into = rows * seconds / median_of(runs, lambda: vornelle.sounds(grid, seconds=seconds, hold=1.0, rate=RATE, workers=workers, out=reused))
+        fresh_single = fresh_single or fresh
+        reused_single = reused_single or into
+        line = f"  {workers:2d} workers: new result {fresh:7.0f}x real time ({fresh / workers:6.0f}x per core"
+        if workers > 1:
+            line += f", each added core {(fresh - fresh_single) / (workers - 1) / fresh_single:.2f} of one"
+        line += f"); into a reused out= {into:7.0f}x ({into / workers:6.0f}x per core"
+        if workers > 1:
+            line += f", each added core {(into - reused_single) / (workers - 1) / reused_single:.2f} of one"
+        print(line + ")")
 
 
 def bench_dask(runs: int, workers_list: list[int], songs: int) -> None:
