@@ -205,3 +205,44 @@ def test_render_into_a_block_of_any_shape_fills_it_in_order():
         assert shaped.render_into(blocks)
         assert same_bits(blocks.reshape(-1), flat.render(3 * 4096))
         assert flat.render(0).shape == (0,)
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: vornelle.Synth(8000).render(64),
+        lambda: vornelle.Synth(768000).render(64),
+        lambda: vornelle.Synth(RATE, Release=127, Waveform=0, Shape=1, Lowpass=129).render(64),
+        lambda: vornelle.Synth(RATE).midi(0xFF, 127, 127, offset=4095),
+        lambda: vornelle.Synth(RATE).midi(0x80, 0, 0, offset=0),
+        lambda: vornelle.Synth(RATE).note_on(127, 127),
+        lambda: vornelle.Synth(RATE).note_on(0, 0),
+        lambda: vornelle.Synth(RATE).controller(127, 127),
+    ],
+)
+def test_the_ends_of_each_range_are_taken(call):
+    call()
+
+
+def test_synths_at_two_rates_in_two_threads_equal_their_solo_renders():
+    # Each synth keeps its own tuning: a synth made at another rate meanwhile moves no pitch.
+    import threading
+
+    def play(rate, results):
+        with vornelle.Synth(rate, Waveform=5) as synth:
+            for k in range(20):
+                synth.note_on(50 + k, 100)
+                results.append(synth.render(4096))
+
+    solo = {}
+    for rate in (22050, 96000):
+        solo[rate] = []
+        play(rate, solo[rate])
+    together = {rate: [] for rate in solo}
+    threads = [threading.Thread(target=play, args=(rate, together[rate])) for rate in solo]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for rate in solo:
+        assert same_bits(np.concatenate(together[rate]), np.concatenate(solo[rate]))
