@@ -164,6 +164,23 @@ class _Output:
             self.temp = ""
 
 
+def _save(path: str, array: np.ndarray) -> None:
+    """An array as a .npy file, renamed into place once complete."""
+    out = _Output(path)
+    try:
+        np.save(out.file, array)
+        out.commit()
+    finally:
+        out.discard()
+
+
+def _computed(tasks: list[Any], client: Any) -> list[Any]:
+    """The tasks' results in their order, on ``client`` or Dask's current scheduler."""
+    if client is not None:
+        return list(client.gather(client.compute(tasks)))
+    return list(dask.compute(*tasks))
+
+
 def render_song_file(
     song: str, output: str, channels: Iterable[int] | None = None, **settings: Any
 ) -> dict[str, Any]:
@@ -235,10 +252,7 @@ def render_songs(
     (input, output, frames, seconds, played, skipped, stolen, left_out_notes, ..., problem) in
     the songs' order. ``client``: a ``distributed.Client`` (``Client("tcp://host:8786")``);
     without one, Dask's current scheduler."""
-    tasks = song_tasks(songs, folder, channels=channels, **settings)
-    if client is not None:
-        return list(client.gather(client.compute(tasks)))
-    return list(dask.compute(*tasks))
+    return _computed(song_tasks(songs, folder, channels=channels, **settings), client)
 
 
 def render_grid_chunk(
@@ -246,12 +260,7 @@ def render_grid_chunk(
 ) -> dict[str, Any]:
     """Rows of a grid into one .npy file of shape (rows, frames) (the task's body)."""
     audio, _ = sounds(list(rows), workers=options.pop("workers", 1), **options)
-    out = _Output(path)
-    try:
-        np.save(out.file, audio)
-        out.commit()
-    finally:
-        out.discard()
+    _save(path, audio)
     return {"path": path, "first_row": first_row, "rows": len(rows), "frames": audio.shape[1]}
 
 
@@ -283,12 +292,7 @@ def grid_tasks(
     folder = os.fspath(folder)
     os.makedirs(folder, exist_ok=True)
     settings_path = os.path.join(folder, SETTINGS_NAME)
-    out = _Output(settings_path)
-    try:
-        np.save(out.file, table)
-        out.commit()
-    finally:
-        out.discard()
+    _save(settings_path, table)
     task = dask.delayed(render_grid_chunk, pure=False)
     tasks = [
         task(rows[first : first + chunk_rows], os.path.join(folder, CHUNK_NAME.format(k)), first, **options)
@@ -308,8 +312,4 @@ def render_grid(
     :func:`grid_tasks`). Returns ``{"settings": path, "chunks": [{"path", "first_row", "rows",
     "frames"}, ...]}``; ``numpy.load`` reads each file, ``mmap_mode="r"`` without reading it."""
     settings_path, tasks = grid_tasks(settings_grid, folder, **options)
-    if client is not None:
-        chunks = list(client.gather(client.compute(tasks)))
-    else:
-        chunks = list(dask.compute(*tasks))
-    return {"settings": settings_path, "chunks": chunks}
+    return {"settings": settings_path, "chunks": _computed(tasks, client)}
