@@ -92,7 +92,9 @@ def _identity(path: str) -> tuple[int, int] | None:
     return (st.st_dev, st.st_ino)
 
 
-def plan_songs(songs: Iterable[str | os.PathLike], folder: str | os.PathLike) -> list[tuple[str, str]]:
+def plan_songs(
+    songs: Iterable[str | os.PathLike], folder: str | os.PathLike
+) -> list[tuple[str, str]]:
     """Each song (a folder standing for the songs in it, by name) with its output in
     ``folder``, checked as the renderer checks a batch: no output replaces a song, no two songs
     share an output, nothing but a regular file is replaced. ArgumentError names the problem."""
@@ -288,14 +290,21 @@ def grid_tasks(
         note=note, velocity=velocity, hold=hold, seconds=seconds, rate=rate, workers=workers
     )
     # Every value checked before any task runs.
-    rows, table, _, _ = plan(settings_grid, note=note, velocity=velocity, hold=hold, seconds=seconds, rate=rate)
+    rows, table, _, _ = plan(
+        settings_grid, note=note, velocity=velocity, hold=hold, seconds=seconds, rate=rate
+    )
     folder = os.fspath(folder)
     os.makedirs(folder, exist_ok=True)
     settings_path = os.path.join(folder, SETTINGS_NAME)
     _save(settings_path, table)
     task = dask.delayed(render_grid_chunk, pure=False)
     tasks = [
-        task(rows[first : first + chunk_rows], os.path.join(folder, CHUNK_NAME.format(k)), first, **options)
+        task(
+            rows[first : first + chunk_rows],
+            os.path.join(folder, CHUNK_NAME.format(k)),
+            first,
+            **options,
+        )
         for k, first in enumerate(range(0, len(rows), chunk_rows))
     ]
     return settings_path, tasks

@@ -114,11 +114,15 @@ def check_ranges(settings: SongSettings) -> None:
     lib = library()
     for what, key in enumerate(_SETTING_TYPES):
         lowest, highest = ctypes.c_double(), ctypes.c_double()
-        lib.check(lib.vornelle_song_setting_range(what, ctypes.byref(lowest), ctypes.byref(highest)))
+        lib.check(
+            lib.vornelle_song_setting_range(what, ctypes.byref(lowest), ctypes.byref(highest))
+        )
         value = getattr(settings, key)
         if key == "max_seconds":
             if not (value > lowest.value and math.isfinite(value)):
-                raise ArgumentError(f"max_seconds {value:g}: give a number of seconds above {lowest.value:g}")
+                raise ArgumentError(
+                    f"max_seconds {value:g}: give a number of seconds above {lowest.value:g}"
+                )
         elif not lowest.value <= value <= highest.value:
             raise ArgumentError(f"{key} {value:g} is outside {lowest.value:g}..{highest.value:g}")
 
@@ -186,7 +190,8 @@ class Song:
     def _counts(self, player: int, rate: int) -> Counts:
         lib = self._lib
         values = {
-            name: int(lib.vornelle_player_count(player, what)) for what, name in enumerate(COUNT_NAMES)
+            name: int(lib.vornelle_player_count(player, what))
+            for what, name in enumerate(COUNT_NAMES)
         }
         return Counts(frames=int(lib.vornelle_player_frames(player)), rate=rate, **values)
 
@@ -196,7 +201,9 @@ class Song:
         (default :data:`vornelle.limits.MEMORY_LIMIT`) is refused before anything is
         allocated; :meth:`blocks` plays one of any length. The counts are in :attr:`counts`."""
         s = self.settings(**settings)
-        limit = limits.MEMORY_LIMIT if memory_limit is None else check_int(memory_limit, "memory_limit")
+        limit = (
+            limits.MEMORY_LIMIT if memory_limit is None else check_int(memory_limit, "memory_limit")
+        )
         lib = self._lib
         player = self._open(s)
         try:
