@@ -183,13 +183,17 @@ def bench_dask(runs: int, workers_list: list[int], songs: int) -> None:
                 dashboard_address=None,
             ) as cluster, distributed.Client(cluster) as client:
                 vornelle.dask.render_songs(paths[:n], folder / "warm", client=client)
-                t = median_of(
-                    runs, lambda: vornelle.dask.render_songs(paths, folder / "out", client=client)
-                )
-            print(
-                f"  LocalCluster of {n:2d} workers: {t:.2f} s, {base / t:.2f}x one process, "
-                f"{base / t / n:.2f} x N"
-            )
+                for per_task in (1, vornelle.dask.DEFAULT_SONGS_PER_TASK):
+                    t = median_of(
+                        runs,
+                        lambda: vornelle.dask.render_songs(
+                            paths, folder / "out", client=client, songs_per_task=per_task
+                        ),
+                    )
+                    print(
+                        f"  LocalCluster of {n:2d} workers, {per_task} songs a task: {t:.2f} s, "
+                        f"{base / t:.2f}x one process, {base / t / n:.2f} x N"
+                    )
     finally:
         shutil.rmtree(folder)
 
@@ -222,7 +226,7 @@ def main() -> int:
     if "sounds" in args.parts:
         bench_sounds(args.runs, args.workers)
     if "dask" in args.parts:
-        bench_dask(max(1, args.runs // 3), args.workers, args.songs)
+        bench_dask(max(3, args.runs // 2), args.workers, args.songs)
     return 0
 
 

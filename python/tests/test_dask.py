@@ -131,7 +131,7 @@ def test_tasks_run_on_dasks_own_scheduler_without_a_client(songs, tmp_path, rend
     tasks = vornelle.dask.song_tasks([songs / "chord.smf"], tmp_path / "local", channels=[1])
     import dask
 
-    (result,) = dask.compute(*tasks, scheduler="threads")
+    ((result,),) = dask.compute(*tasks, scheduler="threads")
     ours = read_float_wav(result["output"])[1]
     assert same_bits(ours, vornelle.Song(songs / "chord.smf", channels=[1]).render())
 

@@ -36,6 +36,9 @@ TEMP_PREFIX = ".vornelle-"
 SETTINGS_NAME = "settings.npy"
 CHUNK_NAME = "sounds-{:05d}.npy"
 DEFAULT_CHUNK_ROWS = 256
+# Songs one task renders in a row: a task of a few songs outweighs the scheduler's milliseconds
+# per task, and a batch of a few hundred still spreads over many workers.
+DEFAULT_SONGS_PER_TASK = 4
 
 _umask_lock = threading.Lock()
 _umask: int | None = None
@@ -224,22 +227,38 @@ def render_song_file(
     return result
 
 
+def render_song_files(
+    plan: Sequence[tuple[str, str]], channels: Iterable[int] | None = None, **settings: Any
+) -> list[dict[str, Any]]:
+    """Several (song, output) pairs one after the other, in one task: their results."""
+    return [render_song_file(song, output, channels, **settings) for song, output in plan]
+
+
 def song_tasks(
     songs: Iterable[str | os.PathLike],
     folder: str | os.PathLike,
     *,
     channels: Iterable[int] | None = None,
+    songs_per_task: int = DEFAULT_SONGS_PER_TASK,
     **settings: Any,
 ) -> list[Any]:
-    """One ``dask.delayed`` task per song, planned and checked here (the folder made); compute
-    them on any scheduler. Settings as :meth:`vornelle.Song.render` takes them."""
+    """``dask.delayed`` tasks of ``songs_per_task`` songs each, in the songs' order, each giving
+    a list of its songs' results; planned and checked here (the folder made). Compute them on
+    any scheduler. Settings as :meth:`vornelle.Song.render` takes them."""
+    if not isinstance(songs_per_task, int) or isinstance(songs_per_task, bool):
+        raise TypeError("songs_per_task must be an integer")
+    if songs_per_task < 1:
+        raise ArgumentError(f"songs_per_task {songs_per_task} is below 1")
     channel_list = None if channels is None else list(channels)
     # Settings a song could not play with are refused here, not once per song.
     check_ranges(song_settings(channel_mask(channel_list), **settings))
     plan = plan_songs(songs, folder)
     os.makedirs(os.fspath(folder), exist_ok=True)
-    task = dask.delayed(render_song_file, pure=False)
-    return [task(song, output, channel_list, **settings) for song, output in plan]
+    task = dask.delayed(render_song_files, pure=False)
+    return [
+        task(plan[first : first + songs_per_task], channel_list, **settings)
+        for first in range(0, len(plan), songs_per_task)
+    ]
 
 
 def render_songs(
@@ -248,13 +267,15 @@ def render_songs(
     *,
     client: Any = None,
     channels: Iterable[int] | None = None,
+    songs_per_task: int = DEFAULT_SONGS_PER_TASK,
     **settings: Any,
 ) -> list[dict[str, Any]]:
     """Renders the songs into ``folder`` as Dask tasks and returns each one's result dict
     (input, output, frames, seconds, played, skipped, stolen, left_out_notes, ..., problem) in
     the songs' order. ``client``: a ``distributed.Client`` (``Client("tcp://host:8786")``);
     without one, Dask's current scheduler."""
-    return _computed(song_tasks(songs, folder, channels=channels, **settings), client)
+    tasks = song_tasks(songs, folder, channels=channels, songs_per_task=songs_per_task, **settings)
+    return [result for group in _computed(tasks, client) for result in group]
 
 
 def render_grid_chunk(
