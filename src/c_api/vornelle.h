@@ -16,8 +16,10 @@
 
    Real time. vornelle_render_into, vornelle_render, vornelle_midi, vornelle_note_on,
    vornelle_note_off, vornelle_controller, vornelle_stop_all, vornelle_set_param,
-   vornelle_value_text_into, vornelle_param_text and vornelle_reset neither allocate nor lock
-   when they succeed: an audio thread may call them. Constructors, songs and players allocate.
+   vornelle_value_text_into, vornelle_param_text, vornelle_reset, vornelle_player_read and the
+   calls that read a table, a count or a handle's facts neither allocate nor lock when they
+   succeed: an audio thread may call them. The constructors and destructors, the song calls
+   (vornelle_song_load, vornelle_song_render) and vornelle_player_open allocate.
 
    Output. A synth's and a song's samples are mono. 1.0 is the machine's full scale, which
    loud chords pass (docs/c_api.md gives the bound): scale or limit before a fixed-point
@@ -280,8 +282,9 @@ VORNELLE_API int64_t vornelle_player_frames(const VornellePlayer* player);
 /* When the song's last event falls, in seconds. Codes: VORNELLE_ERROR_ARGUMENT (NULL). */
 VORNELLE_API double vornelle_player_seconds(const VornellePlayer* player);
 /* What the render counted so far (all of it once ended): tracks used (known at open), notes
-   played, skipped (outside C-0..B-9) and stolen, and, as the reader counted them, what the
-   machine does not play (VORNELLE_LEFT_OUT_*'s meanings). Codes: VORNELLE_ERROR_ARGUMENT
+   played, skipped (outside C-0..B-9) and stolen, each counted when the host tick it falls in
+   begins (up to one tick before it sounds), and, as the reader counted them, what the machine
+   does not play (VORNELLE_LEFT_OUT_*'s meanings). Codes: VORNELLE_ERROR_ARGUMENT
    (NULL, or an unknown `what`). */
 #define VORNELLE_COUNT_TRACKS 0
 #define VORNELLE_COUNT_PLAYED 1

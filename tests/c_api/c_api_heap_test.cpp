@@ -94,6 +94,33 @@ TEST(CInterfaceOnARefusingHeap, RefusesInOrderWhicheverAllocationFails) {
          vornelle_song_free(loaded);
          return loaded != nullptr;
        }},
+      {"vornelle_player_open and its reads",
+       [] {
+         int32_t error = 99;
+         VornellePlayer* player = vornelle_player_open(kOneNote, sizeof kOneNote, nullptr, &error);
+         EXPECT_EQ(error, player != nullptr ? VORNELLE_OK : VORNELLE_ERROR_MEMORY);
+         float out[4096];
+         while (player != nullptr && vornelle_player_read(player, out, 4096) > 0) {
+         }
+         vornelle_player_close(player);
+         return player != nullptr;
+       }},
+      {"vornelle_song_open",
+       [] {
+         int32_t error = 99;
+         VornelleSong* loaded = vornelle_song_open(kOneNote, sizeof kOneNote, 0xFFFF, &error);
+         EXPECT_EQ(error, loaded != nullptr ? VORNELLE_OK : VORNELLE_ERROR_MEMORY);
+         vornelle_song_free(loaded);
+         return loaded != nullptr;
+       }},
+      {"vornelle_synth_open",
+       [] {
+         int32_t error = 99;
+         VornelleSynth* synth = vornelle_synth_open(44100, &error);
+         EXPECT_EQ(error, synth != nullptr ? VORNELLE_OK : VORNELLE_ERROR_MEMORY);
+         vornelle_destroy(synth);
+         return synth != nullptr;
+       }},
       {"vornelle_song_render",
        [song] {
          const int32_t result =

@@ -1,0 +1,18 @@
+# The C example in the docs must be the one the tests build and run: the fenced block after the
+# line naming the example's file, compared with that file.
+file(READ ${DOC} doc)
+file(READ ${EXAMPLE} example)
+get_filename_component(name ${EXAMPLE} NAME)
+string(FIND "${doc}" "<!-- example: tests/c_api/${name} -->\n```c\n" at)
+if(at LESS 0)
+  message(FATAL_ERROR "${DOC}: no example block for tests/c_api/${name}")
+endif()
+string(SUBSTRING "${doc}" ${at} -1 rest)
+string(FIND "${rest}" "```c\n" open)
+math(EXPR open "${open} + 5")
+string(SUBSTRING "${rest}" ${open} -1 rest)
+string(FIND "${rest}" "```\n" close)
+string(SUBSTRING "${rest}" 0 ${close} shown)
+if(NOT shown STREQUAL example)
+  message(FATAL_ERROR "${DOC}: the example differs from ${EXAMPLE}; copy the file into the docs")
+endif()
