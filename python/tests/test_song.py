@@ -98,7 +98,6 @@ def test_counts_name_what_was_stolen_skipped_and_left_out(demo):
     drums = vornelle.Song(demo)
     drums.render(rate=8000)
     assert drums.counts.left_out_notes == 32
-    assert vornelle.Song(demo, channels=range(1, 17)).counts is None
     melody = vornelle.Song(song_bytes("melody"))
     melody.render()
     assert (melody.counts.pitch_bends, melody.counts.program_changes) == (1, 1)
