@@ -2,8 +2,8 @@
    Python module, another plug-in format): live synths, parameters and their texts, presets,
    songs and song players, the played period and the wavetable.
 
-   Errors. Every call checks its arguments. A function returning int32_t or int64_t returns a
-   negative VORNELLE_ERROR_* code when it refuses or fails, a function returning a pointer
+   Errors. Every call checks its arguments. A function returning int32_t, int64_t or double
+   returns a negative VORNELLE_ERROR_* code when it refuses or fails, a function returning a pointer
    returns NULL (the _open constructors also give the code); vornelle_problem() then says why
    in one line of English, vornelle_error_text() what the code means. Calls that succeed leave
    the problem text as it was. Nothing here aborts, throws or writes to stdout or stderr.
