@@ -69,6 +69,8 @@ def render_cli(renderer, tmp_path):
 
 def same_bits(a: np.ndarray, b: np.ndarray) -> bool:
     """Equal lengths and every float's bits equal (so -0.0 differs from 0.0, NaN from NaN)."""
-    return a.dtype == b.dtype == np.float32 and a.shape == b.shape and bool(
-        np.array_equal(a.view(np.uint32), b.view(np.uint32))
+    return (
+        a.dtype == b.dtype == np.float32
+        and a.shape == b.shape
+        and bool(np.array_equal(a.view(np.uint32), b.view(np.uint32)))
     )

@@ -19,7 +19,9 @@ def test_a_library_of_another_version_is_refused(monkeypatch):
 
 
 def test_the_same_version_loads():
-    assert _library.Library(os.environ[_library.LIBRARY_VARIABLE]).vornelle_version_number() == 10200
+    assert (
+        _library.Library(os.environ[_library.LIBRARY_VARIABLE]).vornelle_version_number() == 10200
+    )
 
 
 def test_a_missing_library_names_the_variable_that_chose_it(monkeypatch, tmp_path):

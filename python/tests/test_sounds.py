@@ -41,7 +41,9 @@ def test_the_same_on_one_and_four_workers_and_into_a_memmap(tmp_path):
     grid = {"Waveform": range(0, 129, 8), "Lowpass": [2, 129]}
     one, settings = vornelle.sounds(grid, seconds=0.1, rate=RATE, workers=1)
     four, again = vornelle.sounds(grid, seconds=0.1, rate=RATE, workers=4)
-    mapped = np.lib.format.open_memmap(tmp_path / "grid.npy", mode="w+", dtype=np.float32, shape=one.shape)
+    mapped = np.lib.format.open_memmap(
+        tmp_path / "grid.npy", mode="w+", dtype=np.float32, shape=one.shape
+    )
     into, _ = vornelle.sounds(grid, seconds=0.1, rate=RATE, workers=3, out=mapped)
     assert into is mapped
     mapped.flush()
@@ -58,7 +60,9 @@ def test_rows_from_a_list_with_their_own_notes_and_velocities():
 
 
 def test_a_note_held_past_the_sounds_end_is_never_released():
-    audio, _ = vornelle.sounds({"Release": [0]}, hold=1.0, seconds=0.125, rate=RATE, note=50, velocity=80)
+    audio, _ = vornelle.sounds(
+        {"Release": [0]}, hold=1.0, seconds=0.125, rate=RATE, note=50, velocity=80
+    )
     assert same_bits(audio[0], one_sound({"Release": 0}, note=50, velocity=80, hold=0.125))
 
 
@@ -67,7 +71,12 @@ def test_a_note_held_past_the_sounds_end_is_never_released():
     [
         ({"Waveform": range(129)}, {"seconds": 3600.0}, vornelle.ArgumentError, "pass out="),
         ({"Waveform": [0, 1]}, {"memory_limit": 100}, vornelle.ArgumentError, "pass out="),
-        ({"Waveform": [0, 1]}, {"out": np.zeros((2, 1999), np.float32)}, vornelle.ArgumentError, "need (2, 2000)"),
+        (
+            {"Waveform": [0, 1]},
+            {"out": np.zeros((2, 1999), np.float32)},
+            vornelle.ArgumentError,
+            "need (2, 2000)",
+        ),
         ({"Waveform": [0, 1]}, {"out": np.zeros((2, 2000))}, TypeError, "float32"),
         ({"Waveform": [-1]}, {}, vornelle.ArgumentError, "Waveform -1 is outside 0..128"),
         ({"Waveform": [129]}, {}, vornelle.ArgumentError, "Waveform 129 is outside 0..128"),

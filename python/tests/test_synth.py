@@ -48,7 +48,9 @@ def test_render_into_equals_the_interface_buffer_divided_by_full_scale():
 
 # The machine renders in chunks of 8 frames, so a block edge on a multiple of 8 leaves every
 # sample as it was (elsewhere a chunk's envelope step moves).
-@pytest.mark.parametrize("blocks", [[4096, 4096, 1808], [8] * 7 + [9944], [0, 10000, 0], [5000, 5000]])
+@pytest.mark.parametrize(
+    "blocks", [[4096, 4096, 1808], [8] * 7 + [9944], [0, 10000, 0], [5000, 5000]]
+)
 def test_blocks_split_on_the_engines_chunks_give_the_same_samples(blocks):
     with vornelle.Synth(RATE) as whole, vornelle.Synth(RATE) as pieces:
         whole.note_on(60, 90)
@@ -87,7 +89,9 @@ def test_controllers_70_to_75_move_the_parameters_as_their_values_do():
 
 def test_parameters_by_keyword_by_name_and_by_preset_agree():
     preset = vornelle.presets()[3]
-    with vornelle.Synth(RATE, **preset.values) as keywords, vornelle.Synth(RATE) as named, vornelle.Synth(RATE) as chosen:
+    with vornelle.Synth(RATE, **preset.values) as keywords, vornelle.Synth(
+        RATE
+    ) as named, vornelle.Synth(RATE) as chosen:
         for name, value in preset.values.items():
             named[name] = value
         chosen.preset(preset.name)
@@ -124,7 +128,14 @@ def test_value_texts_are_the_machines_at_the_synths_rate():
 
 def test_params_and_presets_describe_the_machine():
     params = vornelle.params()
-    assert [p.name for p in params] == ["Waveform", "Strength", "Lowpass", "Shape", "Decay", "Release"]
+    assert [p.name for p in params] == [
+        "Waveform",
+        "Strength",
+        "Lowpass",
+        "Shape",
+        "Decay",
+        "Release",
+    ]
     assert [(p.min, p.max, p.default) for p in params][2] == (2, 129, 129)
     assert all(p.description and p.min <= p.default <= p.max for p in params)
     assert all(set(p.values) == {q.name for q in params} for p in vornelle.presets())
@@ -154,14 +165,22 @@ def test_a_full_queue_is_refused_until_the_next_render():
 @pytest.mark.parametrize(
     "call,error,words",
     [
-        (lambda: vornelle.Synth(7999), vornelle.ArgumentError, "sample rate 7999 is outside 8000..768000"),
+        (
+            lambda: vornelle.Synth(7999),
+            vornelle.ArgumentError,
+            "sample rate 7999 is outside 8000..768000",
+        ),
         (lambda: vornelle.Synth(768001), vornelle.ArgumentError, "768001"),
         (lambda: vornelle.Synth(2**31), vornelle.ArgumentError, "32-bit"),
         (lambda: vornelle.Synth(44100.0), TypeError, "rate"),
         (lambda: vornelle.Synth(RATE, Waveform=129), vornelle.ArgumentError, "129"),
         (lambda: vornelle.Synth(RATE, Release=128), vornelle.ArgumentError, "128"),
         (lambda: vornelle.Synth(RATE, Shape=0), vornelle.ArgumentError, "0"),
-        (lambda: vornelle.Synth(RATE, Volume=3), vornelle.ArgumentError, "no parameter named 'Volume'"),
+        (
+            lambda: vornelle.Synth(RATE, Volume=3),
+            vornelle.ArgumentError,
+            "no parameter named 'Volume'",
+        ),
         (lambda s: s.__setitem__("Waveform", -1), vornelle.ArgumentError, "-1"),
         (lambda s: s.__setitem__(6, 1), vornelle.ArgumentError, "parameter index 6"),
         (lambda s: s.__setitem__("Decay", "64"), TypeError, "value"),
@@ -172,15 +191,27 @@ def test_a_full_queue_is_refused_until_the_next_render():
         (lambda s: s.midi(0x7F, 0, 0), vornelle.ArgumentError, "status"),
         (lambda s: s.midi(0x100, 0, 0), vornelle.ArgumentError, "status"),
         (lambda s: s.midi(0x90, 60, 128), vornelle.ArgumentError, "128"),
-        (lambda s: s.midi(0x90, 60, 100, offset=4096), vornelle.ArgumentError, "offset 4096 is outside 0..4095"),
+        (
+            lambda s: s.midi(0x90, 60, 100, offset=4096),
+            vornelle.ArgumentError,
+            "offset 4096 is outside 0..4095",
+        ),
         (lambda s: s.midi(0x90, 60, 100, offset=-1), vornelle.ArgumentError, "offset -1"),
         (lambda s: s.controller(128, 0), vornelle.ArgumentError, "controller 128"),
         (lambda s: s.render(-1), vornelle.ArgumentError, "frames -1"),
         (lambda s: s.render(10.0), TypeError, "frames"),
         (lambda s: s.render_into(np.zeros(10)), TypeError, "float32"),
         (lambda s: s.render_into([0.0] * 10), TypeError, "numpy"),
-        (lambda s: s.render_into(np.zeros(20, np.float32)[::2]), vornelle.ArgumentError, "contiguous"),
-        (lambda s: s.render_into(np.frombuffer(bytes(40), np.float32)), vornelle.ArgumentError, "read-only"),
+        (
+            lambda s: s.render_into(np.zeros(20, np.float32)[::2]),
+            vornelle.ArgumentError,
+            "contiguous",
+        ),
+        (
+            lambda s: s.render_into(np.frombuffer(bytes(40), np.float32)),
+            vornelle.ArgumentError,
+            "read-only",
+        ),
         (lambda s: s.value_text("Decay", 129), vornelle.ArgumentError, "129"),
         (lambda s: s.preset("No such preset"), vornelle.ArgumentError, "no preset named"),
         (lambda s: s.preset(999), vornelle.ArgumentError, "preset index 999"),
@@ -205,3 +236,44 @@ def test_render_into_a_block_of_any_shape_fills_it_in_order():
         assert shaped.render_into(blocks)
         assert same_bits(blocks.reshape(-1), flat.render(3 * 4096))
         assert flat.render(0).shape == (0,)
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda: vornelle.Synth(8000).render(64),
+        lambda: vornelle.Synth(768000).render(64),
+        lambda: vornelle.Synth(RATE, Release=127, Waveform=0, Shape=1, Lowpass=129).render(64),
+        lambda: vornelle.Synth(RATE).midi(0xFF, 127, 127, offset=4095),
+        lambda: vornelle.Synth(RATE).midi(0x80, 0, 0, offset=0),
+        lambda: vornelle.Synth(RATE).note_on(127, 127),
+        lambda: vornelle.Synth(RATE).note_on(0, 0),
+        lambda: vornelle.Synth(RATE).controller(127, 127),
+    ],
+)
+def test_the_ends_of_each_range_are_taken(call):
+    call()
+
+
+def test_synths_at_two_rates_in_two_threads_equal_their_solo_renders():
+    # Each synth keeps its own tuning: a synth made at another rate meanwhile moves no pitch.
+    import threading
+
+    def play(rate, results):
+        with vornelle.Synth(rate, Waveform=5) as synth:
+            for k in range(20):
+                synth.note_on(50 + k, 100)
+                results.append(synth.render(4096))
+
+    solo = {}
+    for rate in (22050, 96000):
+        solo[rate] = []
+        play(rate, solo[rate])
+    together = {rate: [] for rate in solo}
+    threads = [threading.Thread(target=play, args=(rate, together[rate])) for rate in solo]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for rate in solo:
+        assert same_bits(np.concatenate(together[rate]), np.concatenate(solo[rate]))

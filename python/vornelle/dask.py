@@ -25,7 +25,7 @@ import dask
 import numpy as np
 
 from .errors import ArgumentError, VornelleError
-from .song import BLOCK_FRAMES, Song
+from .song import BLOCK_FRAMES, Song, channel_mask, check_ranges, song_settings
 from .sounds import DEFAULT_HOLD, DEFAULT_NOTE, DEFAULT_SECONDS, DEFAULT_VELOCITY, plan, sounds
 from .synth import DEFAULT_RATE
 from .wav import FloatWavWriter
@@ -36,6 +36,9 @@ TEMP_PREFIX = ".vornelle-"
 SETTINGS_NAME = "settings.npy"
 CHUNK_NAME = "sounds-{:05d}.npy"
 DEFAULT_CHUNK_ROWS = 256
+# Songs one task renders in a row: a task of a few songs outweighs the scheduler's milliseconds
+# per task, and a batch of a few hundred still spreads over many workers.
+DEFAULT_SONGS_PER_TASK = 4
 
 _umask_lock = threading.Lock()
 _umask: int | None = None
@@ -92,7 +95,9 @@ def _identity(path: str) -> tuple[int, int] | None:
     return (st.st_dev, st.st_ino)
 
 
-def plan_songs(songs: Iterable[str | os.PathLike], folder: str | os.PathLike) -> list[tuple[str, str]]:
+def plan_songs(
+    songs: Iterable[str | os.PathLike], folder: str | os.PathLike
+) -> list[tuple[str, str]]:
     """Each song (a folder standing for the songs in it, by name) with its output in
     ``folder``, checked as the renderer checks a batch: no output replaces a song, no two songs
     share an output, nothing but a regular file is replaced. ArgumentError names the problem."""
@@ -164,6 +169,23 @@ class _Output:
             self.temp = ""
 
 
+def _save(path: str, array: np.ndarray) -> None:
+    """An array as a .npy file, renamed into place once complete."""
+    out = _Output(path)
+    try:
+        np.save(out.file, array)
+        out.commit()
+    finally:
+        out.discard()
+
+
+def _computed(tasks: list[Any], client: Any) -> list[Any]:
+    """The tasks' results in their order, on ``client`` or Dask's current scheduler."""
+    if client is not None:
+        return list(client.gather(client.compute(tasks)))
+    return list(dask.compute(*tasks))
+
+
 def render_song_file(
     song: str, output: str, channels: Iterable[int] | None = None, **settings: Any
 ) -> dict[str, Any]:
@@ -172,14 +194,17 @@ def render_song_file(
     result: dict[str, Any] = {"input": song, "output": None, "problem": ""}
     try:
         s = Song(song, channels=channels)
-        rate = settings.get("rate", DEFAULT_RATE)
+        # One buffer for every block: Dask's workers give freed memory back to the system at
+        # once, so a new block each time would cost fresh pages.
+        buffer = np.empty(BLOCK_FRAMES, dtype=np.float32)
+        blocks = s.blocks(buffer=buffer, **settings)
+        first = next(blocks, None)  # the song opened and its settings taken before any file
         out = _Output(output)
         try:
-            writer = FloatWavWriter(out.file, rate)
-            # One buffer for every block: Dask's workers give freed memory back to the system
-            # at once, so a new block each time would cost fresh pages.
-            buffer = np.empty(BLOCK_FRAMES, dtype=np.float32)
-            for block in s.blocks(buffer=buffer, **settings):
+            writer = FloatWavWriter(out.file, s.settings(**settings).rate)
+            if first is not None:
+                writer.write(first)
+            for block in blocks:
                 writer.write(block)
             if not writer.peak > 0.0:
                 raise VornelleError("silent: its notes make no sound; nothing written")
@@ -202,20 +227,38 @@ def render_song_file(
     return result
 
 
+def render_song_files(
+    plan: Sequence[tuple[str, str]], channels: Iterable[int] | None = None, **settings: Any
+) -> list[dict[str, Any]]:
+    """Several (song, output) pairs one after the other, in one task: their results."""
+    return [render_song_file(song, output, channels, **settings) for song, output in plan]
+
+
 def song_tasks(
     songs: Iterable[str | os.PathLike],
     folder: str | os.PathLike,
     *,
     channels: Iterable[int] | None = None,
+    songs_per_task: int = DEFAULT_SONGS_PER_TASK,
     **settings: Any,
 ) -> list[Any]:
-    """One ``dask.delayed`` task per song, planned and checked here (the folder made); compute
-    them on any scheduler. Settings as :meth:`vornelle.Song.render` takes them."""
+    """``dask.delayed`` tasks of ``songs_per_task`` songs each, in the songs' order, each giving
+    a list of its songs' results; planned and checked here (the folder made). Compute them on
+    any scheduler. Settings as :meth:`vornelle.Song.render` takes them."""
+    if not isinstance(songs_per_task, int) or isinstance(songs_per_task, bool):
+        raise TypeError("songs_per_task must be an integer")
+    if songs_per_task < 1:
+        raise ArgumentError(f"songs_per_task {songs_per_task} is below 1")
+    channel_list = None if channels is None else list(channels)
+    # Settings a song could not play with are refused here, not once per song.
+    check_ranges(song_settings(channel_mask(channel_list), **settings))
     plan = plan_songs(songs, folder)
     os.makedirs(os.fspath(folder), exist_ok=True)
-    channel_list = None if channels is None else list(channels)
-    task = dask.delayed(render_song_file, pure=False)
-    return [task(song, output, channel_list, **settings) for song, output in plan]
+    task = dask.delayed(render_song_files, pure=False)
+    return [
+        task(plan[first : first + songs_per_task], channel_list, **settings)
+        for first in range(0, len(plan), songs_per_task)
+    ]
 
 
 def render_songs(
@@ -224,16 +267,15 @@ def render_songs(
     *,
     client: Any = None,
     channels: Iterable[int] | None = None,
+    songs_per_task: int = DEFAULT_SONGS_PER_TASK,
     **settings: Any,
 ) -> list[dict[str, Any]]:
     """Renders the songs into ``folder`` as Dask tasks and returns each one's result dict
     (input, output, frames, seconds, played, skipped, stolen, left_out_notes, ..., problem) in
     the songs' order. ``client``: a ``distributed.Client`` (``Client("tcp://host:8786")``);
     without one, Dask's current scheduler."""
-    tasks = song_tasks(songs, folder, channels=channels, **settings)
-    if client is not None:
-        return list(client.gather(client.compute(tasks)))
-    return list(dask.compute(*tasks))
+    tasks = song_tasks(songs, folder, channels=channels, songs_per_task=songs_per_task, **settings)
+    return [result for group in _computed(tasks, client) for result in group]
 
 
 def render_grid_chunk(
@@ -241,12 +283,7 @@ def render_grid_chunk(
 ) -> dict[str, Any]:
     """Rows of a grid into one .npy file of shape (rows, frames) (the task's body)."""
     audio, _ = sounds(list(rows), workers=options.pop("workers", 1), **options)
-    out = _Output(path)
-    try:
-        np.save(out.file, audio)
-        out.commit()
-    finally:
-        out.discard()
+    _save(path, audio)
     return {"path": path, "first_row": first_row, "rows": len(rows), "frames": audio.shape[1]}
 
 
@@ -274,19 +311,21 @@ def grid_tasks(
         note=note, velocity=velocity, hold=hold, seconds=seconds, rate=rate, workers=workers
     )
     # Every value checked before any task runs.
-    rows, table, _, _ = plan(settings_grid, note=note, velocity=velocity, hold=hold, seconds=seconds, rate=rate)
+    rows, table, _, _ = plan(
+        settings_grid, note=note, velocity=velocity, hold=hold, seconds=seconds, rate=rate
+    )
     folder = os.fspath(folder)
     os.makedirs(folder, exist_ok=True)
     settings_path = os.path.join(folder, SETTINGS_NAME)
-    out = _Output(settings_path)
-    try:
-        np.save(out.file, table)
-        out.commit()
-    finally:
-        out.discard()
+    _save(settings_path, table)
     task = dask.delayed(render_grid_chunk, pure=False)
     tasks = [
-        task(rows[first : first + chunk_rows], os.path.join(folder, CHUNK_NAME.format(k)), first, **options)
+        task(
+            rows[first : first + chunk_rows],
+            os.path.join(folder, CHUNK_NAME.format(k)),
+            first,
+            **options,
+        )
         for k, first in enumerate(range(0, len(rows), chunk_rows))
     ]
     return settings_path, tasks
@@ -303,8 +342,4 @@ def render_grid(
     :func:`grid_tasks`). Returns ``{"settings": path, "chunks": [{"path", "first_row", "rows",
     "frames"}, ...]}``; ``numpy.load`` reads each file, ``mmap_mode="r"`` without reading it."""
     settings_path, tasks = grid_tasks(settings_grid, folder, **options)
-    if client is not None:
-        chunks = list(client.gather(client.compute(tasks)))
-    else:
-        chunks = list(dask.compute(*tasks))
-    return {"settings": settings_path, "chunks": chunks}
+    return {"settings": settings_path, "chunks": _computed(tasks, client)}

@@ -5,6 +5,7 @@ sample, with the renderer's counts of what was played, skipped, stolen and left 
 from __future__ import annotations
 
 import ctypes
+import math
 import numbers
 import os
 from dataclasses import dataclass
@@ -77,6 +78,55 @@ def channel_mask(channels: Iterable[int] | None) -> int | None:
     return mask
 
 
+def song_settings(channels: int | None = None, **settings: Any) -> SongSettings:
+    """The library's settings for a render: the renderer's defaults, then ``channels`` (a bit
+    mask), ``rate``, ``bpm``, ``ticks_per_beat``, ``tail_seconds``, ``max_seconds`` and the
+    parameters' starting values by name (``Waveform=9``). Types and the parameters' ranges are
+    checked here, the other ranges by the library when a song opens (:func:`check_ranges`)."""
+    lib = library()
+    s = SongSettings()
+    lib.check(lib.vornelle_song_settings_init(ctypes.byref(s), ctypes.sizeof(SongSettings)))
+    if channels is not None:
+        s.channels = channels
+    for key, value in settings.items():
+        if key in _SETTING_TYPES:
+            if not isinstance(value, _SETTING_TYPES[key]) or isinstance(value, bool):
+                kind = "an integer" if _SETTING_TYPES[key] is numbers.Integral else "a number"
+                raise TypeError(f"{key} must be {kind}, not {type(value).__name__}")
+            if _SETTING_TYPES[key] is numbers.Integral:
+                value = check_int32(value, key)
+            setattr(s, key, value)
+        elif key in {p.name for p in params()}:
+            p = param(key)
+            number = check_int(value, key)
+            if not p.min <= number <= p.max:
+                raise ArgumentError(f"{key} {number} is outside {p.min}..{p.max}")
+            s.globals[p.index] = number
+        else:
+            names = ", ".join([*_SETTING_TYPES, *(p.name for p in params())])
+            raise TypeError(f"render() got an unknown setting {key!r} (the settings are {names})")
+    return s
+
+
+def check_ranges(settings: SongSettings) -> None:
+    """The settings' numbers within the library's ranges, checked without a song (as a batch is
+    planned); ArgumentError names the first outside."""
+    lib = library()
+    for what, key in enumerate(_SETTING_TYPES):
+        lowest, highest = ctypes.c_double(), ctypes.c_double()
+        lib.check(
+            lib.vornelle_song_setting_range(what, ctypes.byref(lowest), ctypes.byref(highest))
+        )
+        value = getattr(settings, key)
+        if key == "max_seconds":
+            if not (value > lowest.value and math.isfinite(value)):
+                raise ArgumentError(
+                    f"max_seconds {value:g}: give a number of seconds above {lowest.value:g}"
+                )
+        elif not lowest.value <= value <= highest.value:
+            raise ArgumentError(f"{key} {value:g} is outside {lowest.value:g}..{highest.value:g}")
+
+
 def _song_bytes(source: Any) -> bytes:
     if isinstance(source, (bytes, bytearray, memoryview)):
         data = bytes(source)
@@ -105,14 +155,8 @@ class Song:
         self._lib = library()
         self._data = _song_bytes(source)
         self._buffer = (ctypes.c_uint8 * len(self._data)).from_buffer_copy(self._data)
-        self._defaults = SongSettings()
-        self._lib.check(
-            self._lib.vornelle_song_settings_init(
-                ctypes.byref(self._defaults), ctypes.sizeof(SongSettings)
-            )
-        )
         mask = channel_mask(channels)
-        self.channels = self._defaults.channels if mask is None else mask
+        self.channels = song_settings().channels if mask is None else mask
         # Read once here, so that a file the reader refuses is refused when it is named.
         code = ctypes.c_int32(0)
         song = opened(
@@ -131,30 +175,8 @@ class Song:
         return f"<vornelle.Song of {len(self._data)} bytes, {self.seconds:.2f} s>"
 
     def settings(self, **settings: Any) -> SongSettings:
-        """The library's settings for a render: the renderer's defaults, then ``rate``,
-        ``bpm``, ``ticks_per_beat``, ``tail_seconds``, ``max_seconds`` and the parameters'
-        starting values by name (``Waveform=9``). Ranges are checked by the library."""
-        s = SongSettings()
-        ctypes.pointer(s)[0] = self._defaults
-        s.channels = self.channels
-        for key, value in settings.items():
-            if key in _SETTING_TYPES:
-                if not isinstance(value, _SETTING_TYPES[key]) or isinstance(value, bool):
-                    kind = "an integer" if _SETTING_TYPES[key] is numbers.Integral else "a number"
-                    raise TypeError(f"{key} must be {kind}, not {type(value).__name__}")
-                if _SETTING_TYPES[key] is numbers.Integral:
-                    value = check_int32(value, key)
-                setattr(s, key, value)
-            elif key in {p.name for p in params()}:
-                p = param(key)
-                number = check_int(value, key)
-                if not p.min <= number <= p.max:
-                    raise ArgumentError(f"{key} {number} is outside {p.min}..{p.max}")
-                s.globals[p.index] = number
-            else:
-                names = ", ".join([*_SETTING_TYPES, *(p.name for p in params())])
-                raise TypeError(f"render() got an unknown setting {key!r} (the settings are {names})")
-        return s
+        """The library's settings for a render of this song (see :func:`song_settings`)."""
+        return song_settings(self.channels, **settings)
 
     def _open(self, settings: SongSettings) -> int:
         code = ctypes.c_int32(0)
@@ -168,7 +190,8 @@ class Song:
     def _counts(self, player: int, rate: int) -> Counts:
         lib = self._lib
         values = {
-            name: int(lib.vornelle_player_count(player, what)) for what, name in enumerate(COUNT_NAMES)
+            name: int(lib.vornelle_player_count(player, what))
+            for what, name in enumerate(COUNT_NAMES)
         }
         return Counts(frames=int(lib.vornelle_player_frames(player)), rate=rate, **values)
 
@@ -178,7 +201,9 @@ class Song:
         (default :data:`vornelle.limits.MEMORY_LIMIT`) is refused before anything is
         allocated; :meth:`blocks` plays one of any length. The counts are in :attr:`counts`."""
         s = self.settings(**settings)
-        limit = limits.MEMORY_LIMIT if memory_limit is None else check_int(memory_limit, "memory_limit")
+        limit = (
+            limits.MEMORY_LIMIT if memory_limit is None else check_int(memory_limit, "memory_limit")
+        )
         lib = self._lib
         player = self._open(s)
         try:

@@ -25,7 +25,9 @@ DEFAULT_HOLD = 1.0
 DEFAULT_SECONDS = 2.0
 
 
-def grid_rows(grid: Mapping[str, Iterable[int]] | Sequence[Mapping[str, int]]) -> list[dict[str, int]]:
+def grid_rows(
+    grid: Mapping[str, Iterable[int]] | Sequence[Mapping[str, int]]
+) -> list[dict[str, int]]:
     """The rows a grid stands for: a mapping of names to values is their product (the last name
     varying fastest), a sequence of mappings is taken row by row."""
     if isinstance(grid, Mapping):
@@ -188,7 +190,9 @@ def sounds(
         raise ArgumentError(f"workers {count} is below 1")
     shape = (len(rows), frames)
     if out is None:
-        limit = limits.MEMORY_LIMIT if memory_limit is None else check_int(memory_limit, "memory_limit")
+        limit = (
+            limits.MEMORY_LIMIT if memory_limit is None else check_int(memory_limit, "memory_limit")
+        )
         size = len(rows) * frames * np.dtype(np.float32).itemsize
         if size > limit:
             raise ArgumentError(

@@ -47,7 +47,9 @@ class Synth:
         self._lock = threading.Lock()
         self._rate = check_int32(rate, "rate")
         code = ctypes.c_int32(0)
-        self._handle: int | None = opened(lib.vornelle_synth_open(self._rate, ctypes.byref(code)), code)
+        self._handle: int | None = opened(
+            lib.vornelle_synth_open(self._rate, ctypes.byref(code)), code
+        )
         self._text = ctypes.create_string_buffer(_TEXT_BYTES)
         try:
             self.set(**params)
@@ -163,7 +165,13 @@ class Synth:
             return self._lib.check(result) == 1
 
     def _one_note(
-        self, params: list[tuple[int, int]], key: int, velocity: int, address: int, hold: int, frames: int
+        self,
+        params: list[tuple[int, int]],
+        key: int,
+        velocity: int,
+        address: int,
+        hold: int,
+        frames: int,
     ) -> None:
         """A grid's row: reset, the parameters (checked values by index), the note held for
         ``hold`` frames then released, ``frames`` in all into the float32 samples at

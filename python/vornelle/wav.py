@@ -31,14 +31,29 @@ class FloatWavWriter:
         self.peak = 0.0
         fmt = struct.pack(
             "<HHIIHHHHIH14s",  # extensible: 16 bytes of the plain header, 24 more
-            _FORMAT_EXTENSIBLE, 1, rate, rate * _BYTES_PER_SAMPLE, _BYTES_PER_SAMPLE, 32,
-            22, 32, _FRONT_CENTRE, 3, _FLOAT_SUBTYPE[2:],
+            _FORMAT_EXTENSIBLE,
+            1,
+            rate,
+            rate * _BYTES_PER_SAMPLE,
+            _BYTES_PER_SAMPLE,
+            32,
+            22,
+            32,
+            _FRONT_CENTRE,
+            3,
+            _FLOAT_SUBTYPE[2:],
         )
         header = (
-            b"RIFF" + struct.pack("<I", 0) + b"WAVE"
-            + b"fmt " + struct.pack("<I", len(fmt)) + fmt
-            + b"fact" + struct.pack("<II", 4, 0)
-            + b"data" + struct.pack("<I", 0)
+            b"RIFF"
+            + struct.pack("<I", 0)
+            + b"WAVE"
+            + b"fmt "
+            + struct.pack("<I", len(fmt))
+            + fmt
+            + b"fact"
+            + struct.pack("<II", 4, 0)
+            + b"data"
+            + struct.pack("<I", 0)
         )
         assert len(header) == _HEADER_BYTES
         file.write(header)
