@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { loadEngineSync } from '../js/engine.js';
+import { LiveSound, checkedMidiData, loadEngineSync } from '../js/engine.js';
 import { channelMask, renderNotes, renderSong } from '../js/offline.js';
 import { Fnv } from './fnv.mjs';
 import { GoldenRun, printAdvice, readGolden } from './golden.mjs';
@@ -387,4 +387,31 @@ test('raw MIDI messages play as the note calls do, decoded by the module', () =>
   ];
   for (const [message, index] of params) assert.equal(engine.midiParam(...message), index, `${message}`);
   assert.throws(() => engine.midiParam(0x40, 70), /status 0x40/);
+});
+
+test('the page\'s note and velocity checks take 0 and 127 and refuse one past each', () => {
+  for (const value of [0, 127]) assert.equal(checkedMidiData('note', value), value);
+  for (const value of [-1, 128, 60.5, NaN, '60', undefined]) {
+    assert.throws(() => checkedMidiData('velocity', value), new RegExp(`velocity ${value} is outside 0\\.\\.127`));
+  }
+});
+
+test('LiveSound keeps the page\'s messages in order until the sound runs, and the latest level', () => {
+  const posted = [];
+  const node = { context: { sampleRate: 44100 }, port: { onmessage: null, postMessage: (m, transfer) => posted.push([m.type, transfer.length]) } };
+  const live = new LiveSound();
+  const seen = [];
+  live.on('attached', () => seen.push('attached'));
+  live.onLevel = (l) => seen.push([l.peakDb, l.reductionDb, l.limitingDb, l.limit]);
+  assert.deepEqual([live.running, live.peakDb], [false, null]);
+  live.send({ type: 'noteOn' });
+  live.send({ type: 'chunk' }, [new ArrayBuffer(4)]);
+  assert.deepEqual(posted, [], 'nothing goes before the node is there');
+  live.attach(node);
+  live.send({ type: 'noteOff' });
+  assert.deepEqual(posted, [['noteOn', 0], ['chunk', 1], ['noteOff', 0]]);
+  assert.deepEqual([live.running, live.rate], [true, 44100]);
+  node.port.onmessage({ data: { type: 'level', peakDb: -3.5, peak: 0.6, compressionDb: 4, limitingDb: 1.5, limit: true } });
+  node.port.onmessage({ data: { type: 'unknown' } });
+  assert.deepEqual(seen, ['attached', [-3.5, 5.5, 1.5, true]]);
 });
