@@ -1,6 +1,6 @@
 // Offline renders for the page's worker and the tests: a list of timed events played through a
 // live machine exactly as the worklet plays it, and the options both kinds of render share.
-import { LivePlayer } from './engine.js';
+import { LivePlayer, kEventFields } from './engine.js';
 
 export const kQuantumFrames = 128; // what an AudioWorklet renders per process() call
 const kDefaultRate = 44100;
@@ -30,19 +30,6 @@ export function sampleRate(options, engine) {
   const { lowest, highest } = engine.songSettingRange('rate');
   return inRange('rate', options.rate, lowest, highest, true);
 }
-
-// The fields each kind of event carries and their ranges, as the live machine takes them; a
-// param's value is checked against its parameter's own range.
-const kMidiData = [0, 127];
-const kEventFields = {
-  noteOn: { note: kMidiData, velocity: kMidiData },
-  noteOff: { note: kMidiData },
-  controller: { controller: kMidiData, value: kMidiData },
-  midi: { status: [0x80, 0xff], data1: kMidiData, data2: kMidiData },
-  param: { index: null, value: null },
-  stopAll: {},
-  panic: {},
-};
 
 // One event checked before anything renders, as a LivePlayer event ({ frame, note, velocity }
 // alone is a note on, or a note off at velocity 0); a RangeError names the first wrong one.
