@@ -2,7 +2,8 @@
 // the page passes in processorOptions, the page's messages played as events, one render per
 // 128-frame quantum, then the page's compressor, volume and limiter. It reports the level, and
 // while recording it sends what was heard and the machine's own samples in chunks.
-// process() allocates nothing: its messages and chunks are made before it runs.
+// process() allocates nothing: its messages and chunks are made before it runs (only a recording
+// that stops by itself there, at its length or for want of a chunk, copies its event log).
 import { EventLog, LivePlayer, Meter, kLevelReportFrames, kRecordChunkFrames, loadEngineSync } from './engine.js';
 import { OutputLevel, kLimitLightDb } from './output_level.js';
 
