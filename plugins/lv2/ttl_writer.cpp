@@ -21,8 +21,8 @@ constexpr const char* kVolumeComment =
     "The output's volume in dB: 0 plays the sound as it is, -60 is a thousandth of it, +6 "
     "about twice. A change glides over a few milliseconds, so moving it does not click.";
 constexpr const char* kLevelComment =
-    "The output's peak level in dB below full scale, held for 300 ms and then falling, so that "
-    "no clip goes unseen; -90 is silence.";
+    "The output's peak in dB, 0 at full scale, held for 300 ms and then falling, so that no "
+    "clip goes unseen; -90 is silence.";
 constexpr const char* kActivityComment =
     "Counts the notes received; it changes with every new note, for an activity light.";
 
@@ -52,7 +52,8 @@ void ScalePoints(std::FILE* f, uint32_t port, bool integer) {
   for (const ScalePoint& p : ScalePointsOf(port)) {
     const std::string value =
         integer ? std::to_string(static_cast<int32_t>(p.value)) : Decimal(p.value);
-    std::fprintf(f, "\t\tlv2:scalePoint [\n\t\t\trdfs:label \"%s\" ;\n\t\t\trdf:value %s\n\t\t] ;\n",
+    std::fprintf(f,
+                 "\t\tlv2:scalePoint [\n\t\t\trdfs:label \"%s\" ;\n\t\t\trdf:value %s\n\t\t] ;\n",
                  Quoted(p.label).c_str(), value.c_str());
   }
 }
@@ -124,8 +125,7 @@ void Plugin(std::FILE* f) {
                  "\t\tlv2:minimum %d ;\n"
                  "\t\tlv2:maximum %d ;\n",
                  i, ControlSymbol(i).c_str(), s.name, Quoted(kParamDescriptions[i]).c_str(),
-                 s.defaultValue,
-                 s.minValue, s.maxValue);
+                 s.defaultValue, s.minValue, s.maxValue);
     ScalePoints(f, i, true);
     std::fputs("\t\tlv2:portProperty lv2:integer\n\t] , [\n", f);
   }
