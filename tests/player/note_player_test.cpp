@@ -448,6 +448,15 @@ TEST_F(ScenarioTest, AllNotesOffAndAllSoundOffStopTheirChannel) {
        16,
        {{{On(60), Cc(123, 0)}, {{0, 0x51, 0}}}, {{}, {{0, kNoteOff, 0}}}},
        0},
+      {"after a stolen note and all notes off, the stolen key played again is owed no off: "
+       "its release ends it and nothing stays held",
+       1,
+       {{{On(60)}, {{0, 0x51, 0}}},
+        {{On(62)}, {{0, 0x53, 0}}},
+        {{Cc(123, 0)}, {{0, kNoteOff, 0}}},
+        {{On(60)}, {{0, 0x51, 0}}},
+        {{Off(60)}, {{0, kNoteOff, 0}}}},
+       1},
   };
   PlayScenarios(scenarios);
 }

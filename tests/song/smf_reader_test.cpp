@@ -70,6 +70,70 @@ TEST(SmfReader, ATrackWithoutItsEndOfTrackEndsAtItsLastEvent) {
 }
 
 // A chunk whose last event is cut short is damage, not an old sequencer's habit.
+// What a track's events become: the channel messages with their status, the tempos with their
+// length, or the problem that refuses the file.
+TEST(SmfReader, EventsReadAsPlayersReadThem) {
+  const struct {
+    const char* why;
+    std::vector<uint8_t> events;  // after a note on of key 60 at pulse 0
+    std::vector<SmfMessage> messages;
+    std::vector<SmfTempo> tempos;
+    const char* problem;  // "" when the file is read
+  } rows[] = {
+      {"running status carries across a meta event, as real files rely on",
+       {0x00, 0xFF, 0x01, 0x02, 'h', 'i', 0x10, 62, 100},
+       {{0, 0x90, 60, 100}, {16, 0x90, 62, 100}},
+       {},
+       ""},
+      {"and across a tempo change",
+       {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 64, 0},
+       {{0, 0x90, 60, 100}, {0, 0x90, 64, 0}},
+       {{0, 500000}},
+       ""},
+      {"the shortest tempo, one microsecond a quarter",
+       {0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x01},
+       {{0, 0x90, 60, 100}},
+       {{0, 1}},
+       ""},
+      {"the longest tempo three bytes hold",
+       {0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF},
+       {{0, 0x90, 60, 100}},
+       {{0, 0xFFFFFF}},
+       ""},
+      {"a zero tempo is refused: no time would pass",
+       {0x05, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00},
+       {},
+       {},
+       "zero tempo"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    TrackBytes t;
+    t.NoteOn(0, 0, 60, 100);
+    t.bytes.insert(t.bytes.end(), row.events.begin(), row.events.end());
+    t.End();
+    const SmfRead read = Read(MidiFile(0, kPpqn, {t}));
+    if (*row.problem != '\0') {
+      EXPECT_NE(read.problem.find(row.problem), std::string::npos) << read.problem;
+      EXPECT_NE(read.problem.find("track 1"), std::string::npos) << read.problem;
+      continue;
+    }
+    ASSERT_EQ(read.problem, "");
+    ASSERT_EQ(read.messages.size(), row.messages.size());
+    for (size_t i = 0; i < row.messages.size(); ++i) {
+      EXPECT_EQ(read.messages[i].pulses, row.messages[i].pulses) << i;
+      EXPECT_EQ(read.messages[i].status, row.messages[i].status) << i;
+      EXPECT_EQ(read.messages[i].data1, row.messages[i].data1) << i;
+      EXPECT_EQ(read.messages[i].data2, row.messages[i].data2) << i;
+    }
+    ASSERT_EQ(read.tempos.size(), row.tempos.size());
+    for (size_t i = 0; i < row.tempos.size(); ++i) {
+      EXPECT_EQ(read.tempos[i].pulses, row.tempos[i].pulses) << i;
+      EXPECT_EQ(read.tempos[i].microsecondsPerQuarter, row.tempos[i].microsecondsPerQuarter) << i;
+    }
+  }
+}
+
 TEST(SmfReader, ATrackCutInsideAnEventIsRefused) {
   const struct {
     const char* why;

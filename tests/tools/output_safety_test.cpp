@@ -185,7 +185,7 @@ TEST_F(OutputSafetyTest, CtrlCStopsAPictureOnlyRun) {
     ASSERT_GT(pid, 0);
     bool drawing = false;
     for (int i = 0; i < 5000 && !drawing; ++i) {
-      for (const std::string& name : Listing()) drawing |= name.starts_with(".vornelle-");
+      drawing = TemporaryFiles(dir) > 0;
       if (!drawing) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     kill(pid, SIGSTOP);
