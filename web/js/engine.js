@@ -240,6 +240,21 @@ export class Engine {
     return this.exports.vornelle_gain_from_db(db);
   }
 
+  // MIDI channels written as the renderer's --channels takes them ("1-9,11-16"), read by the
+  // module's own parser, as a mask with bit c - 1 for channel c; null gives the renderer's
+  // default (every channel but the drums). A text it refuses throws a RangeError in its words.
+  channelMask(text) {
+    if (text === null) return this.checked(this.exports.vornelle_web_channels(0));
+    // Channel lists are ASCII: any other character stands as one the parser refuses.
+    const bytes = Uint8Array.from(text, (c) => (c.charCodeAt(0) < 0x80 ? c.charCodeAt(0) : 0x3f));
+    const at = this.copyIn(Uint8Array.from([...bytes, 0]));
+    try {
+      return this.checked(this.exports.vornelle_web_channels(at));
+    } finally {
+      this.release(at);
+    }
+  }
+
   // The range a song setting must lie in, both ends allowed, as the module checks it:
   // { lowest, highest } for 'rate', 'bpm', 'ticksPerBeat' or 'tailSeconds'.
   songSettingRange(what) {

@@ -123,7 +123,6 @@ export function renderNotes(engine, events, options = {}) {
   }
 }
 
-const kDrumChannel = 10; // General MIDI percussion, left out unless named
 const kDefaultBpm = 125;
 const kDefaultTicksPerBeat = 4;
 
@@ -140,23 +139,12 @@ function songSetting(engine, name, what, value, integer) {
   return inRange(name, value, lowest, highest, integer);
 }
 
-// MIDI channels 1..16 as the renderer's --channels takes them ("1-9,11-16") or as a list of
-// numbers, into a mask with bit c - 1 for channel c. Default: every channel but the drums.
-export function channelMask(channels) {
-  if (channels === undefined) return 0xffff & ~(1 << (kDrumChannel - 1));
-  const items = typeof channels === 'string' ? channels.split(',') : channels;
-  if (!Array.isArray(items) || items.length === 0) throw new RangeError('channels: give channels 1 to 16, e.g. 1-9,11-16');
-  let mask = 0;
-  for (const item of items) {
-    const match = typeof item === 'number' ? [null, String(item)] : /^(\d+)(?:-(\d+))?$/.exec(String(item).trim());
-    const first = match ? Number(match[1]) : NaN;
-    const last = match && match[2] !== undefined ? Number(match[2]) : first;
-    if (!(first >= 1 && last <= 16 && first <= last) || !Number.isInteger(first)) {
-      throw new RangeError(`channels "${channels}": give channels 1 to 16, e.g. 1-9,11-16`);
-    }
-    for (let c = first; c <= last; ++c) mask |= 1 << (c - 1);
-  }
-  return mask;
+// MIDI channels as the renderer's --channels takes them ("1-9,11-16") or as a list of numbers,
+// into a mask with bit c - 1 for channel c, by the module's parser. Default: every channel but
+// the drums.
+export function channelMask(channels, engine) {
+  if (channels === undefined) return engine.channelMask(null);
+  return engine.channelMask(Array.isArray(channels) ? channels.join(',') : String(channels));
 }
 
 // A MIDI file's bytes rendered as vornelle-render renders it: the renderer's reader, note
@@ -170,7 +158,7 @@ export function renderSong(engine, bytes, options = {}, onProgress = () => {}) {
     bpm: songSetting(engine, 'bpm', 'bpm', options.bpm ?? kDefaultBpm, false),
     ticksPerBeat: songSetting(engine, 'tpb', 'ticksPerBeat', options.tpb ?? kDefaultTicksPerBeat, true),
     tailSeconds: songSetting(engine, 'tail', 'tailSeconds', options.tail ?? kDefaultTailSeconds, false),
-    channels: channelMask(options.channels),
+    channels: channelMask(options.channels, engine),
     values: startingValues(engine.params(), options),
   };
   let samples = new Float32Array(rate * 4);

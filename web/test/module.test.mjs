@@ -278,8 +278,8 @@ test('renderSong reports its progress, and refuses bad options and files in word
     [{ bpm: 15 }, /bpm 15 is outside 16\.\.500/],
     [{ tpb: 33 }, /tpb 33/],
     [{ tail: -1 }, /tail -1/],
-    [{ channels: '0-3' }, /channels "0-3"/],
-    [{ channels: '' }, /channels/],
+    [{ channels: '0-3' }, /channels "0-3": give channels 1 to 16/],
+    [{ channels: '' }, /channels "": give channels 1 to 16/],
     [{ release: 128 }, /release 128 is outside 0\.\.127/],
   ];
   for (const [options, message] of refused) assert.throws(() => renderSong(engine, demo, options), message);
@@ -308,16 +308,19 @@ test('renderSong takes both ends of each setting\'s range and refuses one step p
   assert.throws(() => renderSong(engine, oneNote, { tpb: 4.5 }), /tpb 4\.5/, 'a fractional ticks per beat');
 });
 
-test('channel lists as the renderer takes them', () => {
+test('channel lists as the renderer takes them, read by the module\'s parser', () => {
   const rows = [
     [undefined, 0xffff & ~(1 << 9), 'every channel but the drums'],
     ['1-16', 0xffff, 'all of them'],
     ['1-9,11-16', 0xffff & ~(1 << 9), 'a list of ranges'],
+    [' 1 - 3 , 16 ', 0b1000000000000111, 'spaces around the items'],
     ['10', 1 << 9, 'one channel'],
     [[1, 3], 0b101, 'numbers'],
   ];
-  for (const [text, mask, why] of rows) assert.equal(channelMask(text), mask, why);
-  for (const bad of ['17', '3-1', 'drums', [0]]) assert.throws(() => channelMask(bad), /channels/);
+  for (const [text, mask, why] of rows) assert.equal(channelMask(text, engine), mask, why);
+  for (const bad of ['0', '17', '3-1', 'drums', '1,,2', '', [], [0], [1.5], 'é']) {
+    assert.throws(() => channelMask(bad, engine), /channels ".*": give channels 1 to 16, e\.g\. 1-9,11-16/, JSON.stringify(bad));
+  }
 });
 
 test('the module refuses out-of-range calls itself, in its own words', () => {
