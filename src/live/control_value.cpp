@@ -13,7 +13,8 @@ int32_t ControlValue(float value, const ParameterSpec& param, int32_t previous) 
   return static_cast<int32_t>(std::floor(v + 0.5));
 }
 
-int32_t HeldToRange(int32_t value, const ParameterSpec& param) {
-  return value < param.minValue ? param.minValue
-                                : (value > param.maxValue ? param.maxValue : value);
+int32_t HeldToRange(int64_t value, const ParameterSpec& param) {
+  if (value < param.minValue) return param.minValue;
+  if (value > param.maxValue) return param.maxValue;
+  return static_cast<int32_t>(value);
 }

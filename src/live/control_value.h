@@ -11,4 +11,4 @@
 // `previous` back.
 int32_t ControlValue(float value, const ParameterSpec& param, int32_t previous);
 // An integer `value` held inside the parameter's minimum and maximum.
-int32_t HeldToRange(int32_t value, const ParameterSpec& param);
+int32_t HeldToRange(int64_t value, const ParameterSpec& param);

@@ -162,7 +162,8 @@ void NotePlayer::ControlChange(int32_t channel, int32_t controller, int32_t valu
     case kAllSoundOffController:
     case kAllNotesOffController:
       for (int32_t t = 0; t < trackCount; ++t) {
-        if (trackUse[t].state == TrackState::kHeld && trackUse[t].channel == channel) EndNote(t, offset);
+        if (trackUse[t].state == TrackState::kHeld && trackUse[t].channel == channel)
+          EndNote(t, offset);
       }
       for (uint16_t& n : orphanOffs[channel]) n = 0;
       NoteTrackUse();
@@ -272,7 +273,8 @@ void NotePlayer::PedalUp(int32_t channel, int64_t offset) {
   if (!c.pedal) return;
   c.pedal = false;
   for (int32_t t = 0; t < trackCount; ++t) {
-    if (trackUse[t].state == TrackState::kHeld && trackUse[t].sustained && trackUse[t].channel == channel) {
+    if (trackUse[t].state == TrackState::kHeld && trackUse[t].sustained &&
+        trackUse[t].channel == channel) {
       EndNote(t, offset);
     }
   }

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "dsp/render_constants.h"
 #include "exports/exports.h"
 #include "machine/machine.h"
+#include "machine/param_table.h"
 #include "player/midi_mapping.h"
 
 namespace {
@@ -46,6 +48,19 @@ struct Live {
   }
   void Send(const std::vector<Msg>& messages) {
     for (const Msg& m : messages) EXPECT_TRUE(machine.Midi(m.status, m.data1, m.data2, m.offset));
+  }
+  // `frames` in separate renders: each piece's frames, then its messages at the next start.
+  std::vector<float> RenderSplit(const std::vector<std::pair<int32_t, std::vector<Msg>>>& split,
+                                 int32_t frames) {
+    std::vector<float> out;
+    for (const auto& [length, messages] : split) {
+      const std::vector<float> piece = Render(length);
+      out.insert(out.end(), piece.begin(), piece.end());
+      Send(messages);
+    }
+    const std::vector<float> rest = Render(frames - static_cast<int32_t>(out.size()));
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
   }
   LiveMachine machine;
   bool created;
@@ -111,6 +126,12 @@ TEST(LiveMachineMessages, EachIsTakenAtItsFrame) {
       {"a note on the last frame",
        {{kNoteOn, 76, 100, 0}, {kNoteOn, kA4, 100, 511}},
        {{0, {{kNoteOn, 76, 100, 0}}}, {511, {{kNoteOn, kA4, 100, 0}}}}},
+      {"a note one frame before the start is taken at the start",
+       {{kNoteOn, kA4, 100, -1}},
+       {{0, {{kNoteOn, kA4, 100, 0}}}}},
+      {"a note at the render's length waits for the end",
+       {{kNoteOn, 76, 100, 0}, {kNoteOn, kA4, 100, kBlock}},
+       {{0, {{kNoteOn, 76, 100, 0}}}, {kBlock, {{kNoteOn, kA4, 100, 0}}}}},
       {"a note past the end waits for the end",
        {{kNoteOn, 76, 100, 0}, {kNoteOn, kA4, 100, 900}},
        {{0, {{kNoteOn, 76, 100, 0}}}, {kBlock, {{kNoteOn, kA4, 100, 0}}}}},
@@ -150,14 +171,7 @@ TEST(LiveMachineMessages, EachIsTakenAtItsFrame) {
     ASSERT_TRUE(queued.created && split.created);
     queued.Send(r.queued);
     const std::vector<float> a = queued.Render(kBlock);
-    std::vector<float> b;
-    for (const auto& [frames, messages] : r.split) {
-      const std::vector<float> piece = split.Render(frames);
-      b.insert(b.end(), piece.begin(), piece.end());
-      split.Send(messages);
-    }
-    const std::vector<float> rest = split.Render(kBlock - static_cast<int32_t>(b.size()));
-    b.insert(b.end(), rest.begin(), rest.end());
+    const std::vector<float> b = split.RenderSplit(r.split, kBlock);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
     // The rows play something, so an equality of silences proves nothing.
@@ -270,14 +284,7 @@ TEST(LiveMachineQueue, AFullQueueKeepsTheWaitingNotesAtTheirFrames) {
     Live split;
     ASSERT_TRUE(given.created && split.created);
     const std::vector<float> a = DeliverAsAFrontEnd(given.machine, r.events, kRun);
-    std::vector<float> b;
-    for (const auto& [frames, messages] : r.split) {
-      const std::vector<float> piece = split.Render(frames);
-      b.insert(b.end(), piece.begin(), piece.end());
-      split.Send(messages);
-    }
-    const std::vector<float> rest = split.Render(kRun - static_cast<int32_t>(b.size()));
-    b.insert(b.end(), rest.begin(), rest.end());
+    const std::vector<float> b = split.RenderSplit(r.split, kRun);
     int32_t first = kRun;
     for (int32_t i = kRun - 1; i >= 0; --i) {
       if (a[static_cast<size_t>(i)] != 0.0f) first = i;
@@ -316,6 +323,40 @@ TEST(LiveMachineShortNote, SoundsForAWholeChunkWhateverFollowsIt) {
     const std::vector<float> out = live.Render(kBlock);
     EXPECT_NEAR(energy(out), energy(expected), energy(expected) * 1e-6);
     for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], expected[i], kRounding) << i;
+  }
+}
+
+// A control is held to its parameter's range: both ends taken, one past each held at it; an
+// index outside 0..5 changes nothing. A render of fewer than no frames renders none.
+TEST(LiveMachineControls, AreHeldToTheirRanges) {
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) {
+    const ParameterSpec& p = kParamSpecs[i];
+    SCOPED_TRACE(p.name);
+    const struct {
+      int32_t given;
+      int32_t taken;
+    } rows[] = {{p.minValue, p.minValue},
+                {p.maxValue, p.maxValue},
+                {p.minValue - 1, p.minValue},
+                {p.maxValue + 1, p.maxValue}};
+    for (const auto& r : rows) {
+      LiveMachine live;
+      ASSERT_TRUE(live.Create(kRate));
+      live.SetControl(i, r.given);
+      EXPECT_EQ(live.Player().global.*kGlobalFields[i], r.taken) << r.given;
+      live.Destroy();
+    }
+  }
+  for (int32_t index : {-1, kGlobalParamCount}) {
+    LiveMachine live;
+    ASSERT_TRUE(live.Create(kRate));
+    const GlobalParams before = live.Player().global;
+    live.SetControl(index, 5);
+    EXPECT_EQ(std::memcmp(&before, &live.Player().global, sizeof before), 0) << index;
+    float out = 1.0f;
+    EXPECT_FALSE(live.Render(&out, -1, 1.0f));
+    EXPECT_EQ(out, 1.0f) << "nothing written";
+    live.Destroy();
   }
 }
 

@@ -134,6 +134,27 @@ TEST(SmfReader, EventsReadAsPlayersReadThem) {
   }
 }
 
+// Pulses per quarter note: 1 to 32767 are read; 0 is refused, and 0x8000 and above are SMPTE
+// time, which the reader does not play.
+TEST(SmfReader, TheDivisionTakesEveryPulseCount) {
+  const struct {
+    int division;
+    const char* problem;  // "" when read
+  } rows[] = {{1, ""}, {0x7FFF, ""}, {0, "zero time division"}, {0x8000, "SMPTE"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.division);
+    TrackBytes t = TwoNotes();
+    t.End();
+    const SmfRead read = Read(MidiFile(0, row.division, {t}));
+    if (*row.problem == '\0') {
+      EXPECT_EQ(read.problem, "");
+      EXPECT_EQ(read.pulsesPerQuarter, row.division);
+    } else {
+      EXPECT_NE(read.problem.find(row.problem), std::string::npos) << read.problem;
+    }
+  }
+}
+
 TEST(SmfReader, ATrackCutInsideAnEventIsRefused) {
   const struct {
     const char* why;
