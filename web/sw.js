@@ -19,6 +19,7 @@ const kSiteFiles = [
   'js/offline.js',
   'js/output_level.js',
   'js/picture.js',
+  'js/recorder.js',
   'js/render_worker.js',
   'js/settings.js',
   'js/wav.js',

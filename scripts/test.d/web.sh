@@ -17,4 +17,5 @@ source scripts/jobs.sh
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
 VORNELLE_NATIVE=$native node --test web/test/module.test.mjs web/test/midi_input.test.mjs web/test/wav.test.mjs \
-  web/test/output_level.test.mjs web/test/site.test.mjs web/test/page.test.mjs
+  web/test/output_level.test.mjs web/test/worklet.test.mjs web/test/recorder.test.mjs web/test/site.test.mjs \
+  web/test/page.test.mjs web/test/sound.test.mjs

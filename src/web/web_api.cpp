@@ -4,6 +4,10 @@
 #include <cstdlib>
 
 #include "c_api/problem.h"
+#include "player/note_player.h"
+#include "song/channel_list.h"
+#include "song/song.h"
+#include "summary_text.h"
 
 // The page's function that receives each block of host-unit samples.
 extern "C" __attribute__((import_module("env"), import_name("vornelle_song_frames"))) void
@@ -35,11 +39,25 @@ VornelleSong* vornelle_web_song_load(const uint8_t* bytes, int32_t size, int32_t
   const double seconds = vornelle_song_seconds(song);
   if (seconds <= kMaxPageSongSeconds) return song;
   vornelle_song_free(song);
-  return RefuseNull("the song lasts %lld s, longer than the page renders (%g s)",
-                    static_cast<long long>(seconds), kMaxPageSongSeconds);
+  // As the renderer says it: as many decimals as show the length above the limit.
+  return RefuseNull("the song lasts %s, longer than the page renders (%s)",
+                    LengthAbove(seconds, kMaxPageSongSeconds).c_str(),
+                    DurationText(kMaxPageSongSeconds).c_str());
 }
+
+double vornelle_web_max_seconds() { return kMaxPageSongSeconds; }
 
 int32_t vornelle_web_song_render(VornelleSong* song, int32_t rate, double bpm, int32_t ticksPerBeat,
                                  double tailSeconds, const uint8_t* globals) {
   return vornelle_song_render(song, rate, bpm, ticksPerBeat, tailSeconds, globals, ToPage, nullptr);
+}
+
+int32_t vornelle_web_channels(const char* text) {
+  if (text == nullptr) return kDefaultChannels;
+  uint16_t mask = 0;
+  if (!ParseChannelList(text, mask)) {
+    return Refuse(VORNELLE_ERROR_ARGUMENT, "channels \"%s\": give channels 1 to %d, e.g. 1-9,11-16",
+                  text, kMidiChannels);
+  }
+  return mask;
 }

@@ -1,10 +1,9 @@
-// Offline renders for the page's worker and the tests: a list of timed notes played through a
+// Offline renders for the page's worker and the tests: a list of timed events played through a
 // live machine exactly as the worklet plays it, and the options both kinds of render share.
+import { LivePlayer, kEventFields } from './engine.js';
 
 export const kQuantumFrames = 128; // what an AudioWorklet renders per process() call
 const kDefaultRate = 44100;
-const kMinRate = 8000;
-const kMaxRate = 192000;
 const kDefaultTailSeconds = 10;
 
 // Option names are the parameters' names in lower case: waveform, strength, lowpass, ...
@@ -25,54 +24,77 @@ export function startingValues(params, options) {
   });
 }
 
-export function sampleRate(options) {
-  const rate = options.rate ?? kDefaultRate;
-  if (!Number.isInteger(rate) || rate < kMinRate || rate > kMaxRate) {
-    throw new RangeError(`rate ${rate} is outside ${kMinRate}..${kMaxRate}`);
-  }
-  return rate;
+// The rate `options` name, in the module's range for songs (`engine`), or the renderer's default.
+export function sampleRate(options, engine) {
+  if (options.rate === undefined) return kDefaultRate;
+  const { lowest, highest } = engine.songSettingRange('rate');
+  return inRange('rate', options.rate, lowest, highest, true);
 }
 
-function checkedEvents(events) {
-  if (!Array.isArray(events)) throw new TypeError('events must be a list of { frame, note, velocity }');
-  const list = events.map((e, i) => {
-    const ok =
-      e !== null &&
-      Number.isInteger(e.frame) &&
-      e.frame >= 0 &&
-      Number.isInteger(e.note) &&
-      e.note >= 0 &&
-      e.note <= 127 &&
-      Number.isInteger(e.velocity) &&
-      e.velocity >= 0 &&
-      e.velocity <= 127;
-    if (!ok) throw new RangeError(`event ${i}: frame >= 0, note and velocity 0..127 expected`);
-    return e;
-  });
+// One event checked before anything renders, as a LivePlayer event ({ frame, note, velocity }
+// alone is a note on, or a note off at velocity 0); a RangeError names the first wrong one.
+function checkedEvent(e, i, params) {
+  const wrong = (what) => new RangeError(`event ${i}: ${what}`);
+  if (e === null || typeof e !== 'object') throw wrong('not an event');
+  if (!Number.isSafeInteger(e.frame) || e.frame < 0) throw wrong(`frame ${e.frame} must be a whole number >= 0`);
+  const event = e.type === undefined ? { ...e, type: e.velocity === 0 ? 'noteOff' : 'noteOn' } : e;
+  const fields = kEventFields[event.type];
+  if (!fields) throw wrong(`no event of kind ${event.type}: ${Object.keys(kEventFields).join(', ')}`);
+  for (const [field, range] of Object.entries(fields)) {
+    let [low, high] = range ?? [0, params.length - 1];
+    if (event.type === 'param' && field === 'value') {
+      const p = params[event.index];
+      [low, high] = [p.min, p.max];
+    }
+    const value = event[field] ?? (event.type === 'midi' && field !== 'status' ? 0 : undefined);
+    if (!Number.isInteger(value) || value < low || value > high) throw wrong(`${field} ${value} is outside ${low}..${high}`);
+  }
+  return event;
+}
+
+function checkedEvents(events, params) {
+  if (!Array.isArray(events)) throw new TypeError('events must be a list of { frame, note, velocity } or { frame, type, ... }');
+  const list = events.map((e, i) => checkedEvent(e, i, params));
   // Stable: events at one frame keep their order.
   return list.map((e, i) => [e, i]).sort((a, b) => a[0].frame - b[0].frame || a[1] - b[1]).map(([e]) => e);
 }
 
-// Timed notes ({ frame, note, velocity }, velocity 0 a note off) through a live machine, in
-// the worklet's 128-frame quanta, each quantum split at the frames where events fall so every
-// event takes effect at its own frame. `options`: rate, the six parameters, and either
-// `frames` (the exact length) or `tail` (seconds to go on after the last event while the
-// machine sounds; default 10). Returns floats at the machine's level / its full scale.
-export function renderNotes(engine, events, options = {}) {
-  const rate = sampleRate(options);
-  const values = startingValues(engine.params(), options);
-  const timed = checkedEvents(events);
-  const lastFrame = timed.length > 0 ? timed[timed.length - 1].frame : 0;
-  const fixed = options.frames !== undefined;
-  if (fixed && (!Number.isInteger(options.frames) || options.frames < 0)) {
-    throw new RangeError(`frames ${options.frames} must be a whole number >= 0`);
+// A whole number of frames low..high, or a RangeError naming the option.
+function frameCount(name, value, low, high) {
+  if (!Number.isSafeInteger(value) || value < low || value > high) {
+    throw new RangeError(`${name} ${value} must be a whole number of frames ${low}..${high}`);
   }
-  const tail = fixed ? 0 : inRange('tail', options.tail ?? kDefaultTailSeconds, 0, kMaxTailSeconds, false);
-  const limit = fixed ? options.frames : lastFrame + Math.round(tail * rate);
+  return value;
+}
 
-  const synth = engine.createSynth(rate);
+// Timed events through a live machine (LivePlayer, the worklet's own player), in the worklet's
+// 128-frame quanta, each quantum split at the frames where events fall so every event takes
+// effect at its own frame. `events`: { frame, note, velocity } (velocity 0 a note off), or
+// { frame, type, ... } of every kind the worklet plays (a recording's event list). `options`:
+// rate, the six parameters, either `frames` (where the render ends) or `tail` (seconds to go on
+// after the last event while the machine sounds; default 10), and `from` (frames rendered but
+// left out at the start, default 0). What is returned lasts at most the page's longest render
+// (600 s), plus the tail: a longer one is refused before anything renders. Returns floats at
+// the machine's level / its full scale.
+export function renderNotes(engine, events, options = {}) {
+  const rate = sampleRate(options, engine);
+  const params = engine.params();
+  const values = startingValues(params, options);
+  const timed = checkedEvents(events, params);
+  const longest = Math.floor(engine.maxRenderSeconds() * rate);
+  const fixed = options.frames !== undefined;
+  const from = frameCount('from', options.from ?? 0, 0, Number.MAX_SAFE_INTEGER);
+  const lastFrame = timed.length > 0 ? timed[timed.length - 1].frame : 0;
+  if (lastFrame - from > longest) {
+    throw new RangeError(`an event at frame ${lastFrame} lies past the longest render (${engine.maxRenderSeconds()} s at ${rate} Hz)`);
+  }
+  const tail = fixed ? 0 : songSetting(engine, 'tail', 'tailSeconds', options.tail ?? kDefaultTailSeconds, false);
+  const limit = fixed
+    ? frameCount('frames', options.frames, from, from + longest)
+    : Math.max(from, lastFrame) + Math.round(tail * rate);
+
+  const player = new LivePlayer(engine, rate, values);
   try {
-    values.forEach((value, index) => synth.setParam(index, value));
     const chunks = [];
     let position = 0;
     let next = 0;
@@ -80,19 +102,16 @@ export function renderNotes(engine, events, options = {}) {
       const quantumEnd = Math.min(position - (position % kQuantumFrames) + kQuantumFrames, limit);
       let sounding = false;
       while (position < quantumEnd) {
-        for (; next < timed.length && timed[next].frame <= position; ++next) {
-          const e = timed[next];
-          if (e.velocity > 0) synth.noteOn(e.note, e.velocity);
-          else synth.noteOff(e.note);
-        }
+        for (; next < timed.length && timed[next].frame <= position; ++next) player.play(timed[next]);
         const end = next < timed.length ? Math.min(quantumEnd, timed[next].frame) : quantumEnd;
+        const synth = player.synth;
         sounding = synth.render(end - position) || sounding;
-        chunks.push(synth.output.slice(0, end - position));
+        if (end > from) chunks.push(synth.output.slice(Math.max(0, from - position), end - position));
         position = end;
       }
-      if (!fixed && next === timed.length && position > lastFrame && !sounding) break;
+      if (!fixed && next === timed.length && position > Math.max(from, lastFrame) && !sounding) break;
     }
-    const out = new Float32Array(position);
+    const out = new Float32Array(Math.max(0, position - from));
     let at = 0;
     for (const c of chunks) {
       for (let i = 0; i < c.length; ++i) out[at + i] = c[i] / engine.fullScale;
@@ -100,39 +119,32 @@ export function renderNotes(engine, events, options = {}) {
     }
     return out;
   } finally {
-    synth.destroy();
+    player.destroy();
   }
 }
 
-const kDrumChannel = 10; // General MIDI percussion, left out unless named
 const kDefaultBpm = 125;
 const kDefaultTicksPerBeat = 4;
-const kMaxTailSeconds = 600;
 
 function inRange(name, value, low, high, integer) {
   if (typeof value !== 'number' || !(value >= low && value <= high) || (integer && !Number.isInteger(value))) {
-    throw new RangeError(`${name} ${value} is outside ${low}..${high}`);
+    throw new RangeError(`${name} ${value} is outside ${low}..${high}${integer ? ', a whole number' : ''}`);
   }
   return value;
 }
 
-// MIDI channels 1..16 as the renderer's --channels takes them ("1-9,11-16") or as a list of
-// numbers, into a mask with bit c - 1 for channel c. Default: every channel but the drums.
-export function channelMask(channels) {
-  if (channels === undefined) return 0xffff & ~(1 << (kDrumChannel - 1));
-  const items = typeof channels === 'string' ? channels.split(',') : channels;
-  if (!Array.isArray(items) || items.length === 0) throw new RangeError('channels: give channels 1 to 16, e.g. 1-9,11-16');
-  let mask = 0;
-  for (const item of items) {
-    const match = typeof item === 'number' ? [null, String(item)] : /^(\d+)(?:-(\d+))?$/.exec(String(item).trim());
-    const first = match ? Number(match[1]) : NaN;
-    const last = match && match[2] !== undefined ? Number(match[2]) : first;
-    if (!(first >= 1 && last <= 16 && first <= last) || !Number.isInteger(first)) {
-      throw new RangeError(`channels "${channels}": give channels 1 to 16, e.g. 1-9,11-16`);
-    }
-    for (let c = first; c <= last; ++c) mask |= 1 << (c - 1);
-  }
-  return mask;
+// Option `name`, the module's song setting `what`, checked against the module's own range.
+function songSetting(engine, name, what, value, integer) {
+  const { lowest, highest } = engine.songSettingRange(what);
+  return inRange(name, value, lowest, highest, integer);
+}
+
+// MIDI channels as the renderer's --channels takes them ("1-9,11-16") or as a list of numbers,
+// into a mask with bit c - 1 for channel c, by the module's parser. Default: every channel but
+// the drums.
+export function channelMask(channels, engine) {
+  if (channels === undefined) return engine.channelMask(null);
+  return engine.channelMask(Array.isArray(channels) ? channels.join(',') : String(channels));
 }
 
 // A MIDI file's bytes rendered as vornelle-render renders it: the renderer's reader, note
@@ -140,13 +152,13 @@ export function channelMask(channels) {
 // six parameters, with the renderer's defaults. `onProgress(fraction)` follows the render.
 // Returns floats at the machine's level / its full scale, and what the render counted.
 export function renderSong(engine, bytes, options = {}, onProgress = () => {}) {
-  const rate = sampleRate(options);
+  const rate = sampleRate(options, engine);
   const settings = {
     rate,
-    bpm: inRange('bpm', options.bpm ?? kDefaultBpm, 16, 500, false),
-    ticksPerBeat: inRange('tpb', options.tpb ?? kDefaultTicksPerBeat, 1, 32, true),
-    tailSeconds: inRange('tail', options.tail ?? kDefaultTailSeconds, 0, kMaxTailSeconds, false),
-    channels: channelMask(options.channels),
+    bpm: songSetting(engine, 'bpm', 'bpm', options.bpm ?? kDefaultBpm, false),
+    ticksPerBeat: songSetting(engine, 'tpb', 'ticksPerBeat', options.tpb ?? kDefaultTicksPerBeat, true),
+    tailSeconds: songSetting(engine, 'tail', 'tailSeconds', options.tail ?? kDefaultTailSeconds, false),
+    channels: channelMask(options.channels, engine),
     values: startingValues(engine.params(), options),
   };
   let samples = new Float32Array(rate * 4);

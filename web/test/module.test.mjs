@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { loadEngineSync } from '../js/engine.js';
+import { LiveSound, checkedMidiData, loadEngineSync } from '../js/engine.js';
 import { channelMask, renderNotes, renderSong } from '../js/offline.js';
 import { Fnv } from './fnv.mjs';
 import { GoldenRun, printAdvice, readGolden } from './golden.mjs';
@@ -149,18 +149,86 @@ test('renderNotes splits the quanta at each event, as the native reference does'
   }
 });
 
-test('renderNotes refuses options outside the machine\'s ranges', () => {
-  const bad = [
-    [{ rate: 7999 }, /rate 7999/],
-    [{ shape: 0 }, /shape 0 is outside 1\.\.128/],
-    [{ lowpass: 130 }, /lowpass 130/],
-    [{ decay: 1.5 }, /decay 1\.5/],
-    [{ frames: -1 }, /frames -1/],
+// The next double above and below `x`: one step past either end of a range.
+function nextUp(x) {
+  if (x === 0) return Number.MIN_VALUE;
+  const f = new Float64Array([x]);
+  new BigInt64Array(f.buffer)[0] += x > 0 ? 1n : -1n;
+  return f[0];
+}
+const nextDown = (x) => -nextUp(-x);
+
+// A MIDI file of one note, a quarter at the file's tempo (120 bpm): the quickest song to render.
+const oneNote = Uint8Array.from([
+  0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+  0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, 12, 0, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0, 0xff, 0x2f, 0,
+]);
+
+// A MIDI file of one note held `ticks` at 96 to a quarter and the file's tempo (120 bpm): its
+// last event falls at ticks / 192 s.
+function heldNote(ticks) {
+  const delta = [ticks & 0x7f];
+  for (let v = ticks >>> 7; v > 0; v >>>= 7) delta.unshift((v & 0x7f) | 0x80);
+  const events = [0, 0x90, 60, 100, ...delta, 0x80, 60, 0, 0, 0xff, 0x2f, 0];
+  return Uint8Array.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, events.length, ...events]);
+}
+
+test('a song past the page\'s longest is refused with a length that shows it longer', () => {
+  const rows = [
+    [600 * 192 + 1, /the song lasts 600\.01 s \(10 min 0 s\), longer than the page renders \(10 min 0 s\)/],
+    [Math.round(600.3 * 192), /the song lasts 600\.3 s /],
+    [86400 * 192, /the song lasts 86400\.0 s \(1 day 0 h\)/],
   ];
-  for (const [options, message] of bad) {
-    assert.throws(() => renderNotes(engine, [], options), message);
+  for (const [ticks, words] of rows) assert.throws(() => renderSong(engine, heldNote(ticks), { rate: 8000, tail: 0 }), words);
+  const { samples } = renderSong(engine, heldNote(600 * 192), { rate: 8000, tail: 0 });
+  assert.equal(samples.length, 600 * 8000, 'exactly the longest is rendered');
+});
+
+test('renderNotes takes both ends of each range, and refuses one step past each before it renders', () => {
+  const rate = 8000; // the lowest: the longest render is quickest here
+  const longest = 600 * rate;
+  const taken = [
+    [[], { rate: 8000, frames: 0 }, 0],
+    [[], { rate: 192000, frames: 1 }, 1],
+    [[], { rate, frames: longest }, longest],
+    [[], { rate, from: 5, frames: 5 + longest }, longest],
+    [[{ frame: longest, note: 60, velocity: 100 }], { rate, tail: 0 }, longest],
+    // Nothing sounds: the render ends with the quantum the last event falls in.
+    [[{ frame: 10, note: 60, velocity: 0 }], { rate, tail: 600 }, 128],
+    [[{ frame: 0, type: 'param', index: 3, value: 1 }, { frame: 0, type: 'param', index: 3, value: 128 }], { rate, frames: 8 }, 8],
+    [[{ frame: 0, type: 'midi', status: 0x80, data1: 0, data2: 0 }, { frame: 0, type: 'midi', status: 0xff }], { rate, frames: 8 }, 8],
+  ];
+  for (const [events, options, frames] of taken) {
+    assert.equal(renderNotes(engine, events, options).length, frames, JSON.stringify(options));
   }
-  assert.throws(() => renderNotes(engine, [{ frame: 0, note: 128, velocity: 1 }]), /event 0/);
+  const refused = [
+    [[], { rate: 7999 }, /rate 7999/],
+    [[], { rate: 192001 }, /rate 192001/],
+    [[], { shape: 0 }, /shape 0 is outside 1\.\.128/],
+    [[], { lowpass: 130 }, /lowpass 130/],
+    [[], { decay: 1.5 }, /decay 1\.5/],
+    [[], { frames: -1 }, /frames -1/],
+    [[], { rate, frames: longest + 1 }, /frames 4800001 must be a whole number of frames 0\.\.4800000/],
+    [[], { rate, from: 5, frames: 4 }, /frames 4 must be a whole number of frames 5\.\.4800005/],
+    [[], { from: -1 }, /from -1/],
+    [[], { frames: 10.5 }, /frames 10\.5/],
+    [[], { tail: nextDown(0) }, /tail -5e-324/],
+    [[], { tail: nextUp(600) }, /tail 600\.0000000000001/],
+    [[{ frame: longest + 1, note: 60, velocity: 100 }], { rate }, /an event at frame 4800001 lies past the longest render \(600 s at 8000 Hz\)/],
+    [[{ frame: 0, note: 128, velocity: 1 }], {}, /event 0: note 128 is outside 0\.\.127/],
+    [[{ frame: 0.5, note: 60, velocity: 1 }], {}, /event 0: frame 0\.5/],
+    [[{ frame: 0, type: 'param', index: 3, value: 0 }], {}, /value 0 is outside 1\.\.128/],
+    [[{ frame: 0, type: 'param', index: 3, value: 129 }], {}, /value 129 is outside 1\.\.128/],
+    [[{ frame: 0, type: 'param', index: 6, value: 0 }], {}, /index 6 is outside 0\.\.5/],
+    [[{ frame: 0, type: 'midi', status: 0x7f }], {}, /status 127 is outside 128\.\.255/],
+    [[{ frame: 0, type: 'midi', status: 0x90, data1: 128 }], {}, /data1 128/],
+    [[{ frame: 0, type: 'controller', controller: 64, value: -1 }], {}, /value -1/],
+    [[{ frame: 0, type: 'louder' }], {}, /no event of kind louder/],
+    [[null], {}, /event 0: not an event/],
+  ];
+  for (const [events, options, message] of refused) {
+    assert.throws(() => renderNotes(engine, events, options), message, JSON.stringify([events, options]));
+  }
 });
 
 test('without a length, renderNotes goes on while the machine sounds, up to the tail', () => {
@@ -210,28 +278,49 @@ test('renderSong reports its progress, and refuses bad options and files in word
     [{ bpm: 15 }, /bpm 15 is outside 16\.\.500/],
     [{ tpb: 33 }, /tpb 33/],
     [{ tail: -1 }, /tail -1/],
-    [{ channels: '0-3' }, /channels "0-3"/],
-    [{ channels: '' }, /channels/],
+    [{ channels: '0-3' }, /channels "0-3": give channels 1 to 16/],
+    [{ channels: '' }, /channels "": give channels 1 to 16/],
     [{ release: 128 }, /release 128 is outside 0\.\.127/],
   ];
   for (const [options, message] of refused) assert.throws(() => renderSong(engine, demo, options), message);
   assert.throws(() => renderSong(engine, demo.subarray(0, 30)), /truncated/);
   assert.throws(() => renderSong(engine, new Uint8Array(0)), /empty/);
-  assert.throws(() => renderSong(engine, new Uint8Array((64 << 20) + 1)), /too large for a MIDI file/);
+  // The module's own words, before the bytes are copied into it.
+  assert.throws(() => renderSong(engine, new Uint8Array((64 << 20) + 1)), /a MIDI file of 67108865 bytes is outside 0\.\.67108864/);
   // The demo has no notes on channel 16, and says how many it left out.
   assert.throws(() => renderSong(engine, demo, { channels: [16] }), /empty song: no notes on the channels chosen \(193 notes on other channels\)/);
 });
 
-test('channel lists as the renderer takes them', () => {
+test('renderSong takes both ends of each setting\'s range and refuses one step past each', () => {
+  const rate = 8000;
+  const ends = { bpm: [16, 500], tpb: [1, 32], tail: [0, 600], rate: [8000, 192000] };
+  for (const [name, [low, high]] of Object.entries(ends)) {
+    for (const value of [low, high]) {
+      const { samples } = renderSong(engine, oneNote, { rate, tail: 0, [name]: value });
+      assert.ok(samples.length > 0, `${name} ${value} taken`);
+    }
+    const integer = name === 'tpb' || name === 'rate';
+    const past = integer ? [low - 1, high + 1] : [nextDown(low), nextUp(high)];
+    for (const value of [...past, NaN]) {
+      assert.throws(() => renderSong(engine, oneNote, { rate, [name]: value }), new RegExp(`${name} ${value}`), `${name} ${value}`);
+    }
+  }
+  assert.throws(() => renderSong(engine, oneNote, { tpb: 4.5 }), /tpb 4\.5/, 'a fractional ticks per beat');
+});
+
+test('channel lists as the renderer takes them, read by the module\'s parser', () => {
   const rows = [
     [undefined, 0xffff & ~(1 << 9), 'every channel but the drums'],
     ['1-16', 0xffff, 'all of them'],
     ['1-9,11-16', 0xffff & ~(1 << 9), 'a list of ranges'],
+    [' 1 - 3 , 16 ', 0b1000000000000111, 'spaces around the items'],
     ['10', 1 << 9, 'one channel'],
     [[1, 3], 0b101, 'numbers'],
   ];
-  for (const [text, mask, why] of rows) assert.equal(channelMask(text), mask, why);
-  for (const bad of ['17', '3-1', 'drums', [0]]) assert.throws(() => channelMask(bad), /channels/);
+  for (const [text, mask, why] of rows) assert.equal(channelMask(text, engine), mask, why);
+  for (const bad of ['0', '17', '3-1', 'drums', '1,,2', '', [], [0], [1.5], 'é']) {
+    assert.throws(() => channelMask(bad, engine), /channels ".*": give channels 1 to 16, e\.g\. 1-9,11-16/, JSON.stringify(bad));
+  }
 });
 
 test('the module refuses out-of-range calls itself, in its own words', () => {
@@ -301,4 +390,31 @@ test('raw MIDI messages play as the note calls do, decoded by the module', () =>
   ];
   for (const [message, index] of params) assert.equal(engine.midiParam(...message), index, `${message}`);
   assert.throws(() => engine.midiParam(0x40, 70), /status 0x40/);
+});
+
+test('the page\'s note and velocity checks take 0 and 127 and refuse one past each', () => {
+  for (const value of [0, 127]) assert.equal(checkedMidiData('note', value), value);
+  for (const value of [-1, 128, 60.5, NaN, '60', undefined]) {
+    assert.throws(() => checkedMidiData('velocity', value), new RegExp(`velocity ${value} is outside 0\\.\\.127`));
+  }
+});
+
+test('LiveSound keeps the page\'s messages in order until the sound runs, and the latest level', () => {
+  const posted = [];
+  const node = { context: { sampleRate: 44100 }, port: { onmessage: null, postMessage: (m, transfer) => posted.push([m.type, transfer.length]) } };
+  const live = new LiveSound();
+  const seen = [];
+  live.on('attached', () => seen.push('attached'));
+  live.onLevel = (l) => seen.push([l.peakDb, l.reductionDb, l.limitingDb, l.limit]);
+  assert.deepEqual([live.running, live.peakDb], [false, null]);
+  live.send({ type: 'noteOn' });
+  live.send({ type: 'chunk' }, [new ArrayBuffer(4)]);
+  assert.deepEqual(posted, [], 'nothing goes before the node is there');
+  live.attach(node);
+  live.send({ type: 'noteOff' });
+  assert.deepEqual(posted, [['noteOn', 0], ['chunk', 1], ['noteOff', 0]]);
+  assert.deepEqual([live.running, live.rate], [true, 44100]);
+  node.port.onmessage({ data: { type: 'level', peakDb: -3.5, peak: 0.6, compressionDb: 4, limitingDb: 1.5, limit: true } });
+  node.port.onmessage({ data: { type: 'unknown' } });
+  assert.deepEqual(seen, ['attached', [-3.5, 5.5, 1.5, true]]);
 });
