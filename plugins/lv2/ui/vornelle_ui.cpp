@@ -11,6 +11,7 @@
 #include <new>
 
 #include "control_panel.h"
+#include "display_errors.h"
 #include "lv2/atom/atom.h"
 #include "lv2/options/options.h"
 #include "lv2/parameters/parameters.h"
@@ -39,6 +40,7 @@ struct UiWindow {
   const LV2UI_Resize* hostResize;  // the host's, to ask for a size; null where it has none
 
   Display* display;
+  DisplayErrors errors;  // the connection's X errors, kept from the host's handler
   Window window;
   cairo_surface_t* surface;  // the window's
   // The picture is drawn here and copied to the window whole, so a redraw never flickers, and
@@ -53,7 +55,8 @@ struct UiWindow {
   bool menuOpen;
   bool periodStale;  // a wave parameter moved since the period was computed
   bool dirty;        // the window needs painting
-  bool destroyed;    // the host destroyed its parent window, and ours with it
+  bool destroyed;    // the host destroyed its parent window, and ours with it, or the X
+                     // server went away
   PlayedPeriod period;
 };
 
@@ -245,13 +248,28 @@ void HandleEvent(UiWindow& w, XEvent& e) {
   }
 }
 
+// Whether the window is gone: destroyed with its parent, or the server with it. A round trip
+// first, so that the news of a parent the host has just destroyed has arrived; an error on the
+// window's own requests (the window went between the round trip and a drawing) says so too.
+bool Gone(UiWindow& w) {
+  if (!w.destroyed && !w.errors.lost) {
+    XSync(w.display, False);
+    XEvent e;
+    while (XCheckTypedWindowEvent(w.display, w.window, DestroyNotify, &e)) w.destroyed = true;
+  }
+  if (w.errors.windowGone || w.errors.lost) w.destroyed = true;
+  return w.destroyed;
+}
+
 void Destroy(UiWindow* w) {
   if (w->surface != nullptr) cairo_surface_destroy(w->surface);
   if (w->image != nullptr) cairo_surface_destroy(w->image);
   // Closing the connection destroys the window with it. An explicit XDestroyWindow would be an
-  // error, fatal to the host under Xlib's default handler, where the host destroyed its parent
-  // window (and with it ours) before cleaning up.
-  if (w->display != nullptr) XCloseDisplay(w->display);
+  // error where the host destroyed its parent window (and with it ours) before cleaning up.
+  if (w->display != nullptr) {
+    XCloseDisplay(w->display);
+    w->errors.Forget();
+  }
   w->texts.Destroy();
   delete w;
 }
@@ -303,10 +321,19 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor* /*descriptor*/, const char* /*p
     Destroy(w);
     return nullptr;
   }
+  w->errors.Watch(w->display);
   const int screen = DefaultScreen(w->display);
   const Window parentWindow = parent != nullptr
                                   ? static_cast<Window>(reinterpret_cast<uintptr_t>(parent))
                                   : RootWindow(w->display, screen);
+  // A parent that is no window (a stale id, a toolkit's pointer passed as one) is refused here,
+  // before anything is made inside it.
+  XWindowAttributes parentAttributes;
+  if (XGetWindowAttributes(w->display, parentWindow, &parentAttributes) == 0 ||
+      w->errors.errors > 0 || parentAttributes.c_class != InputOutput) {
+    Destroy(w);
+    return nullptr;
+  }
   XSetWindowAttributes attributes{};
   attributes.event_mask = kEventMask;
   attributes.background_pixel = BlackPixel(w->display, screen);
@@ -329,6 +356,12 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor* /*descriptor*/, const char* /*p
   w->image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w->width, w->height);
   XMapWindow(w->display, w->window);
   XSync(w->display, False);
+  // The parent may have gone between the check and the window's making.
+  w->errors.window = w->window;
+  if (w->errors.errors > 0 || w->errors.lost) {
+    Destroy(w);
+    return nullptr;
+  }
   if (resize != nullptr) resize->ui_resize(resize->handle, w->width, w->height);
   *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(w->window));
   return w;
@@ -354,19 +387,22 @@ void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t
 // its own. Returns 0: the window stays open until the host cleans it up.
 int Idle(LV2UI_Handle handle) {
   UiWindow& w = *static_cast<UiWindow*>(handle);
-  while (XPending(w.display) > 0) {
+  while (!w.errors.lost && XPending(w.display) > 0) {
     XEvent e;
     XNextEvent(w.display, &e);
     HandleEvent(w, e);
   }
-  if (w.dirty && !w.destroyed) Paint(w);
+  if (w.dirty && !Gone(w)) Paint(w);
   return 0;
 }
 
-// The host resizes the window (its parent moved to a new size).
+// The host resizes the window (its parent moved to a new size), with the window's handle:
+// the struct's own handle is null, as this interface comes from extension_data, which has no
+// window to name, and a host that passes it is refused.
 int Resize(LV2UI_Feature_Handle handle, int width, int height) {
+  if (handle == nullptr) return 1;
   UiWindow& w = *static_cast<UiWindow*>(handle);
-  if (width <= 0 || height <= 0 || w.destroyed) return 1;
+  if (width <= 0 || height <= 0 || Gone(w)) return 1;
   XResizeWindow(w.display, w.window, static_cast<unsigned>(width), static_cast<unsigned>(height));
   Resized(w, width, height);
   return 0;

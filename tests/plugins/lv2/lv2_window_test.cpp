@@ -4,12 +4,18 @@
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "live/factory_presets.h"
 #include "lv2_ports.h"
@@ -77,16 +83,29 @@ void ClickCentre(UiHost& h, const Rect& r) { h.Click(r.x + r.w / 2, r.y + r.h / 
 // Longer than a double-click's pair of presses may be apart.
 void WaitPastDoubleClick() { usleep(600 * 1000); }
 
+// The host's own X error handler: it counts, where Xlib's default would end the process.
+int hostErrors = 0;
+int CountHostError(Display*, XErrorEvent*) {
+  ++hostErrors;
+  return 0;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { display = UiHost::OpenDisplay(); }
+  static void SetUpTestSuite() {
+    display = UiHost::OpenDisplay();
+    XSetErrorHandler(CountHostError);
+  }
   static void TearDownTestSuite() {
     if (display != nullptr) XCloseDisplay(display);
     display = nullptr;
   }
   void SetUp() override {
     ASSERT_NE(display, nullptr) << "no X display (the test runs under xvfb-run)";
+    hostErrors = 0;
   }
+  // Every case: none of the window's X errors reached the host's handler.
+  void TearDown() override { EXPECT_EQ(hostErrors, 0) << "X errors reached the host"; }
   std::unique_ptr<UiHost> Open(UiHostOptions options = {}) {
     auto host = std::make_unique<UiHost>(display, options);
     EXPECT_TRUE(host->Ok()) << host->problem;
@@ -409,16 +428,60 @@ TEST_F(WindowTest, OpensAndClosesAHundredTimes) {
   EXPECT_EQ(RootChildren(display), windows);
 }
 
-// Some hosts destroy their window, and ours inside it, before cleaning the window up: the
-// window's idle calls and its cleanup then run without an error (under Xlib's default handler
-// any error ends the process).
+// Some hosts destroy their window, and ours inside it, and call idle at once, before cleaning
+// the window up: the window's idle calls and its cleanup then run, and no error of theirs
+// reaches the host's handler (Xlib's default ends the process).
 TEST_F(WindowTest, OutlivesItsParentWindow) {
   auto host = Open();
+  host->SetPort(kParamWaveform, 77.0f);  // a new value: the next idle would paint
   host->DestroyParent();
   host->SetPort(kParamShape, 64.0f);
   host->Idle();
+  EXPECT_FALSE(host->ResizeTo(800, 500)) << "a window that is gone takes no size";
   host.reset();  // cleanup
   XSync(display, False);
+}
+
+// A parent id that is no window (a stale id, a toolkit's pointer passed as one): the window
+// refuses to open, and the host goes on.
+TEST_F(WindowTest, RefusesAParentThatIsNoWindow) {
+  UiHostOptions options;
+  options.parentId = 0x3f00017;
+  UiHost host(display, options);
+  EXPECT_FALSE(host.Ok());
+  EXPECT_EQ(host.problem, "instantiate returned null");
+}
+
+// The resize interface from extension_data has no window in its struct: called with that null
+// handle it refuses, and with the window's handle it resizes.
+TEST_F(WindowTest, ResizeRefusesTheInterfacesNullHandle) {
+  auto host = Open();
+  EXPECT_NE(host->ResizeWithInterfaceHandle(800, 500), 0);
+  int width = 0, height = 0;
+  host->Size(width, height);
+  EXPECT_EQ(width, kDefaultWidth);
+  EXPECT_TRUE(host->ResizeTo(800, 500));
+  host->Size(width, height);
+  EXPECT_EQ(width, 800);
+}
+
+// The host's own X errors stay the host's: they reach its handler while a window is open and
+// after the last one closed, when the host's handler is back in place.
+TEST_F(WindowTest, HostsErrorsReachTheHostsHandler) {
+  const auto badRequest = [this] {
+    XMapWindow(display, 0x3f00017);
+    XSync(display, False);
+  };
+  {
+    auto first = Open();
+    auto second = Open();
+    badRequest();
+    EXPECT_EQ(hostErrors, 1);
+  }
+  badRequest();
+  EXPECT_EQ(hostErrors, 2);
+  EXPECT_EQ(XSetErrorHandler(CountHostError), CountHostError) << "the host's handler is back";
+  hostErrors = 0;
 }
 
 // A picture of the window with a preset chosen, for the documentation.
@@ -429,6 +492,60 @@ TEST_F(WindowTest, SavesAPicture) {
   ClickDial(*host, kParamShape);
   const std::string path = std::string(VORNELLE_BUILD_DIR) + "/lv2-window.png";
   EXPECT_TRUE(host->SavePng(path)) << path;
+}
+
+}  // namespace
+
+namespace {
+
+// The X server goes away under an open window (it crashed, or the session ended): the window's
+// next calls return, where Xlib's default for a lost connection ends the process. Played in a
+// child process on an X server of its own, so that the suite's display stays.
+int PlayLostServer() {
+  int fds[2];
+  if (pipe(fds) != 0) return 10;
+  const pid_t server = fork();
+  if (server == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+           "1024x768x24", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char number[16] = {};
+  const ssize_t got = read(fds[0], number, sizeof number - 1);
+  close(fds[0]);
+  if (got <= 0) return 11;
+  number[std::strcspn(number, "\n")] = '\0';
+  char name[24];
+  std::snprintf(name, sizeof name, ":%s", number);
+  setenv("DISPLAY", name, 1);
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return 12;
+  // The host's own connection breaks too: its handlers return, as a host's that survives it.
+  XSetIOErrorHandler([](Display*) { return 0; });
+  XSetIOErrorExitHandler(
+      d, [](Display*, void*) {}, nullptr);
+  {
+    UiHost host(d);
+    if (!host.Ok()) return 13;
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    host.SetPort(kParamWaveform, 9.0f);
+    host.Idle();
+  }  // cleanup on the dead connection
+  return 0;
+}
+
+TEST(WindowServerTest, OutlivesTheXServer) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) _exit(PlayLostServer());
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "0: the window's calls returned after the server went";
 }
 
 }  // namespace

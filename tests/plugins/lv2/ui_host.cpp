@@ -131,7 +131,8 @@ UiHost::UiHost(Display* d, UiHostOptions o) : display(d) {
   }
   options[n] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
 
-  const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
+  const Window given = o.parentId != 0 ? o.parentId : parent;
+  const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(given)};
   const LV2_Feature mapFeature{LV2_URID__map, &map};
   const LV2_Feature resizeFeature{LV2_UI__resize, &hostResize};
   const LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
@@ -186,10 +187,10 @@ void UiHost::Idle() {
 
 bool UiHost::ResizeTo(int width, int height) {
   if (resize == nullptr) return false;
-  resize->ui_resize(handle, width, height);
+  const bool took = resize->ui_resize(handle, width, height) == 0;
   Idle();
-  layout.Compute(width, height, scale);
-  return true;
+  if (took) layout.Compute(width, height, scale);
+  return took;
 }
 
 void UiHost::ResizeWindow(int width, int height) {
@@ -240,8 +241,14 @@ void UiHost::Focus() {
 
 void UiHost::DestroyParent() {
   XDestroyWindow(display, parent);
+  XFlush(display);
   parent = 0;
+  if (idle != nullptr) idle->idle(handle);
   Idle();
+}
+
+int UiHost::ResizeWithInterfaceHandle(int width, int height) {
+  return resize != nullptr ? resize->ui_resize(resize->handle, width, height) : -1;
 }
 
 void UiHost::Size(int& width, int& height) {

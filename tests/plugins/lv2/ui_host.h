@@ -27,6 +27,8 @@ struct UiHostOptions {
   // The rate's atom type: Float, Double, Int or Long, each of its own size; any other type is
   // given with a Float's four bytes.
   const char* rateType = LV2_ATOM__Float;
+  // The parent window's id as given to the window; 0 gives the host's own parent window.
+  unsigned long parentId = 0;
 };
 
 class UiHost {
@@ -47,7 +49,7 @@ class UiHost {
   void SetPort(uint32_t port, float value);
   // The window's idle calls until the X server has delivered what was sent to it.
   void Idle();
-  // The host resizes the window through its resize interface.
+  // The host resizes the window through its resize interface; whether the window took the size.
   bool ResizeTo(int width, int height);
   // The host resizes the window itself, as a host's embedding widget does.
   void ResizeWindow(int width, int height);
@@ -62,8 +64,11 @@ class UiHost {
   // Gives the window the keyboard focus without a click.
   void Focus();
   // Destroys the parent window, and with it the window inside, before the window's cleanup (as
-  // a host may when its own window closes first).
+  // a host may when its own window closes first), and calls idle at once, before the X server
+  // has said so.
   void DestroyParent();
+  // The window's resize interface called with the handle its own struct holds.
+  int ResizeWithInterfaceHandle(int width, int height);
 
   // The window's pixels in `r` (32-bit pixels, row by row), as the X server holds them.
   std::vector<uint32_t> Pixels(const Rect& r);
