@@ -2,6 +2,7 @@
 #include "instrument.h"
 
 #include "live/control_value.h"
+#include "player/midi_mapping.h"
 #include "lv2/atom/util.h"
 
 namespace {
@@ -22,6 +23,13 @@ bool Instrument::Create(int32_t sampleRate, LV2_URID midiEventType) {
   }
   events = &kNoEvents;
   out = nullptr;
+  volumePort = nullptr;
+  levelPort = nullptr;
+  activityPort = nullptr;
+  volume.Init(sampleRate);
+  meter.Init(sampleRate);
+  notes = 0;
+  settleVolume = true;
   return true;
 }
 
@@ -30,6 +38,9 @@ void Instrument::Destroy() { live.Destroy(); }
 void Instrument::Activate() {
   live.Restart();
   for (int32_t& v : sent) v = kNotSent;
+  meter.Reset();
+  notes = 0;
+  settleVolume = true;
 }
 
 void Instrument::Run(uint32_t frames) {
@@ -38,6 +49,7 @@ void Instrument::Run(uint32_t frames) {
   LV2_ATOM_SEQUENCE_FOREACH(events, ev) {
     if (ev->body.type != midiEvent || ev->body.size != kShortMessage) continue;
     const uint8_t* m = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body));
+    if ((m[0] & kStatusKindMask) == kNoteOnStatus && m[2] > 0) notes = (notes + 1) % kActivityWrap;
     // Events come in time order; one out of order or past the end is taken where we are.
     const int64_t t = ev->time.frames;
     const uint32_t at = t <= done ? done : (t >= frames ? frames : static_cast<uint32_t>(t));
@@ -50,6 +62,11 @@ void Instrument::Run(uint32_t frames) {
   }
   live.Render(out == nullptr ? nullptr : out + done, static_cast<int32_t>(frames - done),
               kOutputScale);
+  // At 0 dB and settled the samples stay exactly as the machine made them.
+  volume.Process(out, static_cast<int32_t>(frames));
+  meter.Process(out, static_cast<int32_t>(frames));
+  if (levelPort != nullptr) *levelPort = static_cast<float>(meter.Db());
+  if (activityPort != nullptr) *activityPort = static_cast<float>(notes);
 }
 
 void Instrument::Connect(uint32_t port, void* data) {
@@ -59,6 +76,12 @@ void Instrument::Connect(uint32_t port, void* data) {
     events = data != nullptr ? static_cast<const LV2_Atom_Sequence*>(data) : &kNoEvents;
   } else if (port == kPortOut) {
     out = static_cast<float*>(data);
+  } else if (port == kPortVolume) {
+    volumePort = static_cast<const float*>(data);
+  } else if (port == kPortLevel) {
+    levelPort = static_cast<float*>(data);
+  } else if (port == kPortActivity) {
+    activityPort = static_cast<float*>(data);
   }
 }
 
@@ -72,4 +95,7 @@ void Instrument::SendControls() {
     live.SetControl(static_cast<int32_t>(i), v);
     sent[i] = v;
   }
+  if (volumePort != nullptr) volume.Set(*volumePort);
+  if (settleVolume) volume.Settle();
+  settleVolume = false;
 }

@@ -7,9 +7,55 @@
 #include "lv2_ports.h"
 #include "lv2_version.h"
 #include "machine/param_table.h"
+#include "scale_points.h"
 #include "version.h"
 
 namespace {
+
+// What the ports added after the parameters do, in a user's words, as the parameters' own
+// descriptions say what they do.
+constexpr const char* kMidiInComment =
+    "Notes to play, on any channel, with the sustain pedal, volume and expression.";
+constexpr const char* kOutComment = "The instrument's sound, mono.";
+constexpr const char* kVolumeComment =
+    "The output's volume in dB: 0 plays the sound as it is, -60 is a thousandth of it, +6 "
+    "about twice. A change glides over a few milliseconds, so moving it does not click.";
+constexpr const char* kLevelComment =
+    "The output's peak level in dB below full scale, held for 300 ms and then falling, so that "
+    "no clip goes unseen; -90 is silence.";
+constexpr const char* kActivityComment =
+    "Counts the notes received; it changes with every new note, for an activity light.";
+
+// A text as a Turtle string's contents: quotes and backslashes escaped.
+std::string Quoted(const char* text) {
+  std::string s;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '"' || *c == '\\') s += '\\';
+    s += *c;
+  }
+  return s;
+}
+
+// A float as Turtle reads a decimal: "-60.0", "0.0", "6.0" (the %g of a whole number has no
+// point and would be read as an integer).
+std::string Decimal(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", v);
+  std::string s = text;
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+// The port's scale points, each followed by " ;" for the port's next property; integer ports
+// write their values as integers.
+void ScalePoints(std::FILE* f, uint32_t port, bool integer) {
+  for (const ScalePoint& p : ScalePointsOf(port)) {
+    const std::string value =
+        integer ? std::to_string(static_cast<int32_t>(p.value)) : Decimal(p.value);
+    std::fprintf(f, "\t\tlv2:scalePoint [\n\t\t\trdfs:label \"%s\" ;\n\t\t\trdf:value %s\n\t\t] ;\n",
+                 Quoted(p.label).c_str(), value.c_str());
+  }
+}
 
 const char* const kPrefixes =
     "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
@@ -18,7 +64,9 @@ const char* const kPrefixes =
     "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+    "@prefix rdf:  <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 // The window's file names more vocabularies.
 const char* const kUiPrefixes =
@@ -62,6 +110,8 @@ void Plugin(std::FILE* f) {
       Lv2VersionOf(VORNELLE_VERSION_MAJOR, VORNELLE_VERSION_MINOR, VORNELLE_VERSION_PATCH);
   std::fprintf(f, "\tlv2:minorVersion %d ;\n\tlv2:microVersion %d ;\n\tlv2:port [\n",
                kVersion.minor, kVersion.micro);
+  // Decay's and Release's times depend on the rate, so only their names say what they are; the
+  // dB ports carry their unit.
   for (uint32_t i = 0; i < kControlPorts; ++i) {
     const ParameterSpec& s = kParamSpecs[i];
     std::fprintf(f,
@@ -69,12 +119,15 @@ void Plugin(std::FILE* f) {
                  "\t\tlv2:index %u ;\n"
                  "\t\tlv2:symbol \"%s\" ;\n"
                  "\t\tlv2:name \"%s\" ;\n"
+                 "\t\trdfs:comment \"%s\" ;\n"
                  "\t\tlv2:default %d ;\n"
                  "\t\tlv2:minimum %d ;\n"
-                 "\t\tlv2:maximum %d ;\n"
-                 "\t\tlv2:portProperty lv2:integer\n"
-                 "\t] , [\n",
-                 i, ControlSymbol(i).c_str(), s.name, s.defaultValue, s.minValue, s.maxValue);
+                 "\t\tlv2:maximum %d ;\n",
+                 i, ControlSymbol(i).c_str(), s.name, Quoted(kParamDescriptions[i]).c_str(),
+                 s.defaultValue,
+                 s.minValue, s.maxValue);
+    ScalePoints(f, i, true);
+    std::fputs("\t\tlv2:portProperty lv2:integer\n\t] , [\n", f);
   }
   std::fprintf(f,
                "\t\ta lv2:InputPort , atom:AtomPort ;\n"
@@ -83,14 +136,54 @@ void Plugin(std::FILE* f) {
                "\t\tlv2:designation lv2:control ;\n"
                "\t\tlv2:index %u ;\n"
                "\t\tlv2:symbol \"%s\" ;\n"
-               "\t\tlv2:name \"MIDI in\"\n"
+               "\t\tlv2:name \"MIDI in\" ;\n"
+               "\t\trdfs:comment \"%s\"\n"
                "\t] , [\n"
                "\t\ta lv2:OutputPort , lv2:AudioPort ;\n"
                "\t\tlv2:index %u ;\n"
                "\t\tlv2:symbol \"%s\" ;\n"
-               "\t\tlv2:name \"Out\"\n"
+               "\t\tlv2:name \"Out\" ;\n"
+               "\t\trdfs:comment \"%s\"\n"
+               "\t] , [\n",
+               kPortMidiIn, kMidiInSymbol, kMidiInComment, kPortOut, kOutSymbol, kOutComment);
+  std::fprintf(f,
+               "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+               "\t\tlv2:index %u ;\n"
+               "\t\tlv2:symbol \"%s\" ;\n"
+               "\t\tlv2:name \"Volume\" ;\n"
+               "\t\trdfs:comment \"%s\" ;\n"
+               "\t\tlv2:default %s ;\n"
+               "\t\tlv2:minimum %s ;\n"
+               "\t\tlv2:maximum %s ;\n",
+               kPortVolume, kVolumeSymbol, kVolumeComment, Decimal(kVolumeDefaultDb).c_str(),
+               Decimal(kVolumeLowestDb).c_str(), Decimal(kVolumeHighestDb).c_str());
+  ScalePoints(f, kPortVolume, false);
+  std::fprintf(f,
+               "\t\tunits:unit units:db\n"
+               "\t] , [\n"
+               "\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
+               "\t\tlv2:index %u ;\n"
+               "\t\tlv2:symbol \"%s\" ;\n"
+               "\t\tlv2:name \"Level\" ;\n"
+               "\t\trdfs:comment \"%s\" ;\n"
+               "\t\tlv2:minimum %s ;\n"
+               "\t\tlv2:maximum %s ;\n",
+               kPortLevel, kLevelSymbol, kLevelComment, Decimal(kLevelLowestDb).c_str(),
+               Decimal(kLevelHighestDb).c_str());
+  ScalePoints(f, kPortLevel, false);
+  std::fprintf(f,
+               "\t\tunits:unit units:db\n"
+               "\t] , [\n"
+               "\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
+               "\t\tlv2:index %u ;\n"
+               "\t\tlv2:symbol \"%s\" ;\n"
+               "\t\tlv2:name \"Activity\" ;\n"
+               "\t\trdfs:comment \"%s\" ;\n"
+               "\t\tlv2:minimum 0 ;\n"
+               "\t\tlv2:maximum %u ;\n"
+               "\t\tlv2:portProperty lv2:integer\n"
                "\t] .\n",
-               kPortMidiIn, kMidiInSymbol, kPortOut, kOutSymbol);
+               kPortActivity, kActivitySymbol, kActivityComment, kActivityWrap - 1);
 }
 
 // The window: an X11 UI that needs the host's idle calls and takes the parent window, resizing

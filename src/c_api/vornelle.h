@@ -187,6 +187,38 @@ VORNELLE_API const int16_t* vornelle_period_wavetable(const VornellePeriod* peri
 VORNELLE_API const int16_t* vornelle_period_played(const VornellePeriod* period);
 VORNELLE_API const float* vornelle_period_levels(const VornellePeriod* period);
 
+/* ---- Levels: the output's volume in dB and a peak meter, the rules the LV2 instrument's
+   Volume and level ports follow, for a page's own volume control and meter. */
+
+/* The Volume control's range and default in dB (-60, +6 and 0): -60 dB is a thousandth of the
+   level, not silence. */
+VORNELLE_API double vornelle_volume_lowest_db(void);
+VORNELLE_API double vornelle_volume_highest_db(void);
+VORNELLE_API double vornelle_volume_default_db(void);
+/* The gain for `db` decibels, 10^(db/20): exactly 1 at 0 dB, 2 at about +6.02 dB. Any finite
+   dB is taken (no range is applied here); NaN gives NaN. Allocates nothing. */
+VORNELLE_API double vornelle_gain_from_db(double db);
+
+typedef struct VornelleMeter VornelleMeter;
+/* The lowest reading a meter gives, in dBFS (-90): silence reads this, never minus infinity. */
+VORNELLE_API double vornelle_meter_floor_db(void);
+/* A peak meter for samples at `sample_rate` (8000..768000), reading the floor. A peak is held
+   for 300 ms, so a display that reads the meter 30 times a second misses no clip, and then falls
+   60 dB a second. Allocates the meter; NULL when refused (the rate) or out of memory, with the
+   code in `*error` where `error` is not NULL (VORNELLE_OK on success). */
+VORNELLE_API VornelleMeter* vornelle_meter_open(int32_t sample_rate, int32_t* error);
+/* Measures `count` (0 or more) samples in a row, 1.0 at full scale; `samples` may be NULL only
+   when `count` is 0. Returns VORNELLE_OK. Allocates nothing; call from one thread at a time. */
+VORNELLE_API int32_t vornelle_meter_process(VornelleMeter* meter, const float* samples,
+                                            int32_t count);
+/* The peak as it stands in dBFS (0 at full scale, above 0 past it), never below the floor;
+   NaN (an argument error) for a NULL meter. */
+VORNELLE_API double vornelle_meter_db(const VornelleMeter* meter);
+/* Back to the floor, as when opened. */
+VORNELLE_API int32_t vornelle_meter_reset(VornelleMeter* meter);
+/* Frees the meter; NULL is allowed and does nothing. */
+VORNELLE_API void vornelle_meter_close(VornelleMeter* meter);
+
 #ifdef __cplusplus
 }
 #endif

@@ -21,6 +21,8 @@ struct Volume {
   // The setting in dB, held inside kVolumeLowestDb..kVolumeHighestDb; NaN keeps the last one.
   // A change starts a ramp from the gain reached so far; the same setting again changes nothing.
   void Set(float db);
+  // The setting's gain at once, the ramp dropped: for a start with no sound before it.
+  void Settle();
   // `count` samples scaled in place, each by the gain at its frame. A null `samples` moves the
   // ramp on as time passes. At 0 dB with no ramp the samples are left exactly as they are;
   // settled at any other setting each sample is its value times 10^(dB/20), rounded once.

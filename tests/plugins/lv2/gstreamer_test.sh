@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # GStreamer's LV2 element, a host that connects the controls and the output but never the MIDI
-# input, plays the built bundle through gst-launch: 20 buffers at 48000 Hz, written raw, which
+# input, plays the built bundle through gst-launch (it offers a port with scale points as a
+# list of those values, so the controls are set to labelled ones): 20 buffers at 48000 Hz, written raw, which
 # must be exact silence (no MIDI, no note); at 4000 Hz, a rate the plug-in refuses, the pipeline
 # must end in GStreamer's own error, not a crash.
 #   gstreamer_test.sh LV2_PATH
@@ -33,7 +34,7 @@ fi
 buffers=20
 frames=1024  # the element's samples per buffer
 timeout 30 gst-launch-1.0 -f -q "$element" num-buffers=$buffers samplesperbuffer=$frames \
-  waveform=9 strength=0 ! audio/x-raw,rate=48000,channels=1 ! filesink location="$work/out.raw" \
+  waveform=64 strength=0 volume=6 ! audio/x-raw,rate=48000,channels=1 ! filesink location="$work/out.raw" \
   >"$work/play.log" 2>&1
 status=$?
 if [ "$status" -ne 0 ]; then

@@ -145,7 +145,8 @@ TEST_F(PluginDescription, OneMidiInputAndOneMonoOutput) {
   LilvNode* atom = w.Uri(LV2_ATOM__AtomPort);
   EXPECT_EQ(lilv_plugin_get_num_ports_of_class(w.plugin, audio, nullptr), 1u);
   EXPECT_EQ(lilv_plugin_get_num_ports_of_class(w.plugin, atom, nullptr), 1u);
-  EXPECT_EQ(lilv_plugin_get_num_ports_of_class(w.plugin, input, nullptr), kControlPorts + 1);
+  // The parameters, the MIDI input and the Volume.
+  EXPECT_EQ(lilv_plugin_get_num_ports_of_class(w.plugin, input, nullptr), kControlPorts + 2);
   lilv_node_free(audio);
   lilv_node_free(input);
   lilv_node_free(atom);

@@ -1,7 +1,7 @@
 // Ports a host leaves unconnected, from instantiation on or for a stretch of runs: run() neither
 // dies nor calls the heap. An unconnected MIDI input plays no events, an unconnected control
-// keeps its last value (its default before any) and an unconnected output is left untouched
-// while the machine's time moves on. Each case plays against a twin through lilv that has every
+// keeps its last value (its default before any), an unconnected output is left untouched while
+// the machine's time moves on, and an unconnected level or activity port is not written. Each case plays against a twin through lilv that has every
 // port connected and is given what the unconnected port would have passed on.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@ constexpr int32_t kNever = -1;
 
 constexpr uint32_t Port(uint32_t port) { return 1u << port; }
 constexpr uint32_t kEveryPort = (1u << kPortCount) - 1;
+constexpr bool IsInputControl(uint32_t port) { return port < kControlPorts || port == kPortVolume; }
 
 // What the host does before one run: the run's events (frames within the run), then controls.
 struct RunInput {
@@ -35,9 +36,9 @@ const std::vector<RunInput>& Inputs() {
       {0, {NoteOn(10, 57, 127)}, {}},
       {3, {NoteOn(128, 64, 100)}, {}},
       {4, {}, {{0, kWaveform, 9.0f}, {0, kLowpass, 30.0f}}},
-      {8, {}, {{0, kShape, 64.0f}}},
+      {8, {}, {{0, kShape, 64.0f}, {0, kPortVolume, -12.0f}}},
       {12, {NoteOff(0, 57)}, {{0, kShape, 20.0f}}},
-      {14, {}, {{0, kRelease, 100.0f}}},
+      {14, {}, {{0, kRelease, 100.0f}, {0, kPortVolume, 3.0f}}},
       {18, {NoteOff(200, 64)}, {}},
       {22, {NoteOn(50, 60, 110)}, {{0, kWaveform, 40.0f}}},
       {30, {NoteOff(0, 60)}, {}},
@@ -62,8 +63,14 @@ const UnconnectedRow kRows[] = {
     {"ShapeAfterItMoved", Port(kShape), 9, 16, "holds the 64 it had, not the 20 set meanwhile"},
     {"EveryControlForAWhile",
      Port(kWaveform) | Port(kStrength) | Port(kLowpass) | Port(kShape) | Port(kDecay) |
-         Port(kRelease),
-     3, 25, "all six hold their values"},
+         Port(kRelease) | Port(kPortVolume),
+     3, 25, "all seven hold their values"},
+    {"VolumeNeverConnected", Port(kPortVolume), 0, kNever, "0 dB throughout"},
+    {"VolumeAfterItMoved", Port(kPortVolume), 9, 16, "holds the -12 dB it had, not the +3 dB"},
+    {"LevelAndActivityNeverConnected", Port(kPortLevel) | Port(kPortActivity), 0, kNever,
+     "the sound as ever, nothing written to them"},
+    {"LevelAndActivityForAWhile", Port(kPortLevel) | Port(kPortActivity), 4, 20,
+     "left as they were, then written again"},
     {"OutputNeverConnected", Port(kPortOut), 0, kNever, "nothing is written, nothing breaks"},
     {"OutputForAWhile", Port(kPortOut), 5, 15,
      "the note off and release in between still happen: time moved"},
@@ -83,8 +90,10 @@ TEST_P(PluginUnconnected, PlaysWhatTheConnectedPortsGive) {
   TestInstance twin(48000);
   ASSERT_TRUE(plugin.instance != nullptr && twin.instance != nullptr);
 
-  float host[kControlPorts];  // what the host has written to the control ports
-  std::copy(plugin.controls, plugin.controls + kControlPorts, host);
+  const bool levelCut = row.ports & Port(kPortLevel);
+  const bool activityCut = row.ports & Port(kPortActivity);
+  float host[kPortCount];  // what the host has written to the input control ports, by index
+  for (uint32_t p = 0; p < kPortCount; ++p) host[p] = IsInputControl(p) ? plugin.Control(p) : 0;
   size_t next = 0;
   float peak = 0.0f;
   CallCounts calls{};
@@ -102,11 +111,14 @@ TEST_P(PluginUnconnected, PlaysWhatTheConnectedPortsGive) {
       for (const ControlSet& c : Inputs()[next].controls) host[c.port] = c.value;
       ++next;
     }
-    for (uint32_t p = 0; p < kControlPorts; ++p) {
-      plugin.controls[p] = host[p];
+    for (uint32_t p = 0; p < kPortCount; ++p) {
+      if (!IsInputControl(p)) continue;
+      plugin.Control(p) = host[p];
       // The twin is given what the plug-in sees: nothing new through a cut control.
-      if (!(cut && (row.ports & Port(p)))) twin.controls[p] = host[p];
+      if (!(cut && (row.ports & Port(p)))) twin.Control(p) = host[p];
     }
+    const float levelBefore = plugin.level;
+    const float activityBefore = plugin.activity;
     plugin.Run(kRunFrames, events);
     twin.Run(kRunFrames, cut && midiCut ? std::vector<MidiEvent>{} : events);
     calls.heap += plugin.runCalls.heap;
@@ -119,6 +131,17 @@ TEST_P(PluginUnconnected, PlaysWhatTheConnectedPortsGive) {
         ASSERT_EQ(plugin.Output()[i], twin.Output()[i]) << "frame " << i << ": " << row.why;
         peak = std::fmax(peak, std::fabs(twin.Output()[i]));
       }
+    }
+    if (cut && levelCut) {
+      ASSERT_EQ(plugin.level, levelBefore) << "wrote to an unconnected level port";
+    } else if (!outCut) {
+      // Without an output the plug-in's meter hears silence where the twin's hears the note.
+      ASSERT_EQ(plugin.level, twin.level) << row.why;
+    }
+    if (cut && activityCut) {
+      ASSERT_EQ(plugin.activity, activityBefore) << "wrote to an unconnected activity port";
+    } else {
+      ASSERT_EQ(plugin.activity, twin.activity) << row.why;
     }
   }
   EXPECT_EQ(calls.heap, 0) << "run() called the heap";

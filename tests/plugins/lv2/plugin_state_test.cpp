@@ -29,7 +29,7 @@ struct PortAccess {
     lilv_node_free(s);
     if (port == nullptr) return -1;
     const uint32_t i = lilv_port_get_index(w.plugin, port);
-    return i < kControlPorts ? static_cast<int32_t>(i) : -1;
+    return i < kControlPorts || i == kPortVolume ? static_cast<int32_t>(i) : -1;
   }
 
   static const void* Get(const char* symbol, void* data, uint32_t* size, uint32_t* type) {
@@ -42,7 +42,7 @@ struct PortAccess {
     }
     *size = sizeof(float);
     *type = TestWorld::Get().urids.Map(LV2_ATOM__Float);
-    return &a->instance->controls[i];
+    return &a->instance->Control(static_cast<uint32_t>(i));
   }
 
   static void Set(const char* symbol, void* data, const void* value, uint32_t size, uint32_t type) {
@@ -62,22 +62,24 @@ struct PortAccess {
     } else {
       FAIL() << symbol << " has a value of type " << u.Unmap(type);
     }
-    a->instance->controls[i] = v;
+    a->instance->Control(static_cast<uint32_t>(i)) = v;
     ++a->restored;
   }
 };
 
 struct StateRow {
   float values[kControlPorts];
+  float volume;
   const char* why;
 };
 
 const StateRow kStateRows[] = {
-    {{0, 128, 129, 32, 32, 32}, "the defaults"},
-    {{7, 90, 40, 100, 12, 120}, "every port away from its default"},
-    {{0, 0, 2, 1, 0, 0}, "every minimum"},
-    {{128, 128, 129, 128, 128, 127}, "every maximum"},
-    {{40.6f, 3.25f, 99.5f, 31.75f, 0.5f, 126.9f}, "fractions: the port keeps what the host set"},
+    {{0, 128, 129, 32, 32, 32}, 0, "the defaults"},
+    {{7, 90, 40, 100, 12, 120}, -9, "every port away from its default"},
+    {{0, 0, 2, 1, 0, 0}, -60, "every minimum"},
+    {{128, 128, 129, 128, 128, 127}, 6, "every maximum"},
+    {{40.6f, 3.25f, 99.5f, 31.75f, 0.5f, 126.9f}, -2.75f,
+     "fractions: the port keeps what the host set"},
 };
 
 TEST(PluginState, SavedAndRestoredIntoANewInstanceGivesEveryPortBack) {
@@ -88,6 +90,7 @@ TEST(PluginState, SavedAndRestoredIntoANewInstanceGivesEveryPortBack) {
     TestInstance original(48000);
     ASSERT_NE(original.instance, nullptr);
     std::copy(row.values, row.values + kControlPorts, original.controls);
+    original.volume = row.volume;
     original.Run(64, {NoteOn(0, 57, 100)});
 
     PortAccess from{&original};
@@ -105,14 +108,16 @@ TEST(PluginState, SavedAndRestoredIntoANewInstanceGivesEveryPortBack) {
     ASSERT_NE(copy.instance, nullptr);
     PortAccess to{&copy};
     lilv_state_restore(loaded, copy.instance, PortAccess::Set, &to, 0, nullptr);
-    EXPECT_EQ(to.restored, static_cast<int>(kControlPorts));
+    EXPECT_EQ(to.restored, static_cast<int>(kControlPorts + 1));
     for (uint32_t i = 0; i < kControlPorts; ++i) {
       EXPECT_EQ(copy.controls[i], row.values[i]) << "port " << i;
     }
+    EXPECT_EQ(copy.volume, row.volume);
 
     // What the restored instance plays is what the Instrument plays with those values.
     Script script = SteadyScripts()[0];
     for (uint32_t i = 0; i < kControlPorts; ++i) script.controls.push_back({0, i, row.values[i]});
+    script.controls.push_back({0, kPortVolume, row.volume});
     Script bare = script;
     bare.controls.clear();
     EXPECT_TRUE(copy.Play(bare, 256) == PlayInProcess(script, 256, 48000));

@@ -70,6 +70,7 @@ PortHost::PortHost(UridMap& urids) : out(kLargestRun), sequence(kLargestRun * 4)
   for (uint32_t i = 0; i < kControlPorts; ++i) {
     controls[i] = static_cast<float>(kParamSpecs[i].defaultValue);
   }
+  volume = static_cast<float>(kVolumeDefaultDb);
 }
 
 void PortHost::Connect(uint32_t port) {
@@ -79,6 +80,12 @@ void PortHost::Connect(uint32_t port) {
     ConnectTo(port, sequence.data());
   } else if (port == kPortOut) {
     ConnectTo(port, out.data());
+  } else if (port == kPortVolume) {
+    ConnectTo(port, &volume);
+  } else if (port == kPortLevel) {
+    ConnectTo(port, &level);
+  } else if (port == kPortActivity) {
+    ConnectTo(port, &activity);
   }
 }
 
@@ -121,7 +128,7 @@ std::vector<float> PortHost::Play(const Script& script, uint32_t block) {
     const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(block, script.frames - start));
     for (; nextControl < script.controls.size() && script.controls[nextControl].frame <= start;
          ++nextControl) {
-      controls[script.controls[nextControl].port] = script.controls[nextControl].value;
+      Control(script.controls[nextControl].port) = script.controls[nextControl].value;
     }
     events.clear();
     for (; nextEvent < script.events.size() && script.events[nextEvent].frame < start + n;
@@ -152,11 +159,12 @@ TestInstance::TestInstance(double rate, uint32_t unconnected) : PortHost(TestWor
     return;
   }
   // The defaults as the Turtle gives them, which the host starts from.
-  for (uint32_t i = 0; i < kControlPorts; ++i) {
-    const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, i);
+  for (uint32_t i = 0; i <= kControlPorts; ++i) {
+    const uint32_t index = i < kControlPorts ? i : kPortVolume;
+    const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, index);
     LilvNode* def = nullptr;
     lilv_port_get_range(w.plugin, port, &def, nullptr, nullptr);
-    controls[i] = def != nullptr ? lilv_node_as_float(def) : 0.0f;
+    Control(index) = def != nullptr ? lilv_node_as_float(def) : 0.0f;
     lilv_node_free(def);
   }
   ConnectPorts(unconnected);

@@ -23,7 +23,8 @@ struct MidiEvent {
   uint8_t data2;
 };
 
-// A control port's new value, taken by the first run that starts at or after `frame`.
+// An input control port's new value (a parameter's or the Volume's), taken by the first run
+// that starts at or after `frame`.
 struct ControlSet {
   int64_t frame;
   uint32_t port;
@@ -78,6 +79,9 @@ struct TestWorld {
 // instance is (the plug-in through lilv, or the Instrument in process) the subclass says.
 class PortHost {
  public:
+  static constexpr uint32_t kLargestRun = 8192;
+  static constexpr float kUnwritten = 12345.0f;
+
   explicit PortHost(UridMap& urids);
   virtual ~PortHost() = default;
   PortHost(const PortHost&) = delete;
@@ -85,6 +89,12 @@ class PortHost {
 
   // The control ports' values, read by the plug-in at every run; the ports' defaults at first.
   float controls[kControlPorts];
+  float volume;  // the Volume port's value, in dB
+  // What the plug-in wrote to its level and activity ports at the last run; kUnwritten before.
+  float level = kUnwritten;
+  float activity = kUnwritten;
+  // The buffer of input control port `port`: a parameter's or the Volume's.
+  float& Control(uint32_t port) { return port == kPortVolume ? volume : controls[port]; }
 
   // One run of `frames` frames (at most kLargestRun) with these events, whose frames count
   // from the start of the run. The output stays in Output() until the next run; frames the
@@ -102,8 +112,6 @@ class PortHost {
   void Connect(uint32_t port);
   void Disconnect(uint32_t port) { ConnectTo(port, nullptr); }
 
-  static constexpr uint32_t kLargestRun = 8192;
-  static constexpr float kUnwritten = 12345.0f;
 
  protected:
   // Every port but those whose bit is set in `unconnected` (bit n for port n) gets its buffer.
