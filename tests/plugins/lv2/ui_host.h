@@ -9,16 +9,21 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "window_layout.h"
 
+// A control port's value the window wrote.
 struct PortWrite {
   uint32_t port;
   float value;
 };
+
+// A MIDI message the window wrote to the MIDI input as an atom:eventTransfer.
+using MidiMessage = std::array<uint8_t, 3>;
 
 // What the host offers the window.
 struct UiHostOptions {
@@ -29,6 +34,7 @@ struct UiHostOptions {
   const char* rateType = LV2_ATOM__Float;
   // The parent window's id as given to the window; 0 gives the host's own parent window.
   unsigned long parentId = 0;
+  bool map = true;  // whether urid:map is offered
 };
 
 class UiHost {
@@ -61,8 +67,11 @@ class UiHost {
   void Click(double x, double y);
   void HoldKey(unsigned long keysym, bool down);
   void TapKey(unsigned long keysym);
-  // Gives the window the keyboard focus without a click.
+  // Gives the window the keyboard focus without a click; Unfocus gives it to the parent.
   void Focus();
+  void Unfocus();
+  // The window's cleanup, before the host goes: its last writes are kept.
+  void Close();
   // Destroys the parent window, and with it the window inside, before the window's cleanup (as
   // a host may when its own window closes first), and calls idle at once, before the X server
   // has said so.
@@ -79,12 +88,16 @@ class UiHost {
   void Size(int& width, int& height);
 
   std::vector<PortWrite> writes;
+  std::vector<MidiMessage> midi;
+  // Writes the host could not take: another port, protocol, atom type or size.
+  int strangeWrites = 0;
   std::vector<std::pair<int, int>> sizeRequests;  // the window's calls of the host's ui:resize
   WindowLayout layout;  // where the window's parts are at its size and scale
   Window widget = 0;
 
  private:
   LV2_URID Map(const char* uri);
+  void Take(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
 
   Display* display;
   Window parent = 0;
@@ -100,4 +113,5 @@ class UiHost {
   float scaleValue = 0.0f;
   LV2_Options_Option options[3];
   double scale = 1.0;
+  bool keyboard = true;
 };
