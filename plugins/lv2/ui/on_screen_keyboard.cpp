@@ -29,8 +29,9 @@ Rect KeyRect(const Rect& area, int32_t note) {
   const double x = area.x + WhiteIndex(note) * white;
   if (!IsBlackKey(note)) return {x, area.y, white, area.h};
   const double w = white * kBlackKeyWidth;
-  // A black key sits over the line between the white key before it and the next.
-  return {x + white - w / 2, area.y, w, area.h * kBlackKeyLength};
+  // A black key sits over the line between the white key before it and the next, which is
+  // where the next white key, the one its index counts, begins.
+  return {x - w / 2, area.y, w, area.h * kBlackKeyLength};
 }
 
 int32_t KeyAt(const Rect& area, double x, double y) {
