@@ -78,8 +78,7 @@ const StateRow kStateRows[] = {
     {{7, 90, 40, 100, 12, 120}, -9, "every port away from its default"},
     {{0, 0, 2, 1, 0, 0}, -60, "every minimum"},
     {{128, 128, 129, 128, 128, 127}, 6, "every maximum"},
-    {{40.6f, 3.25f, 99.5f, 31.75f, 0.5f, 126.9f},
-     -2.75f,
+    {{40.6f, 3.25f, 99.5f, 31.75f, 0.5f, 126.9f}, -2.75f,
      "fractions: the port keeps what the host set"},
 };
 

@@ -112,6 +112,7 @@ class PortHost {
   void Connect(uint32_t port);
   void Disconnect(uint32_t port) { ConnectTo(port, nullptr); }
 
+
  protected:
   // Every port but those whose bit is set in `unconnected` (bit n for port n) gets its buffer.
   void ConnectPorts(uint32_t unconnected);
