@@ -19,6 +19,16 @@ constexpr double kLightSize = 12.0;
 constexpr double kMeterWidth = 110.0;
 constexpr double kMenuWidth = 290.0;
 constexpr double kMenuRowHeight = 24.0;
+// Room kept for a picture's title and its axes' labels around its plot.
+constexpr double kPlotTop = 24.0;
+constexpr double kPlotLeft = 34.0;
+constexpr double kPlotBottom = 16.0;
+constexpr double kPlotRight = 8.0;
+
+Rect Plot(const Rect& r, double s) {
+  return {r.x + kPlotLeft * s, r.y + kPlotTop * s, r.w - (kPlotLeft + kPlotRight) * s,
+          r.h - (kPlotTop + kPlotBottom) * s};
+}
 }  // namespace
 
 void WindowLayout::Compute(int32_t widthPx, int32_t heightPx, double scaleFactor,
@@ -63,6 +73,13 @@ void WindowLayout::Compute(int32_t widthPx, int32_t heightPx, double scaleFactor
   const double half = (w - 3 * m) / 2;
   period = {m, pictureTop, half, pictureHeight};
   harmonics = {2 * m + half, pictureTop, half, pictureHeight};
+  periodPlot = Plot(period, s);
+  harmonicsPlot = Plot(harmonics, s);
+}
+
+Rect WindowLayout::HarmonicColumn(int32_t h) const {
+  const double slot = harmonicsPlot.w / kShownHarmonics;
+  return {harmonicsPlot.x + (h - 1) * slot, harmonicsPlot.y, slot, harmonicsPlot.h};
 }
 
 int32_t WindowLayout::ControlAt(double x, double y) const {

@@ -23,6 +23,8 @@ constexpr int32_t kMinimumWidth = 560;
 constexpr int32_t kMinimumHeight = 460;
 // A right-click menu's rows at most: default, type a value, and the scale points.
 constexpr int32_t kMenuRows = 10;
+// Harmonics drawn, from the first: every one a Lowpass setting can keep.
+constexpr int32_t kShownHarmonics = 128;
 
 struct WindowLayout {
   double scale;  // every length below is multiplied by it
@@ -38,6 +40,7 @@ struct WindowLayout {
   Rect values[kControlPorts];             // the value's text below each dial, and its field
   Rect period;                            // the played period
   Rect harmonics;                         // its harmonics' levels
+  Rect periodPlot, harmonicsPlot;         // inside them, within their axes' labels
   Rect keyboard;                          // empty where it is not shown
   Rect help;                              // the help line, two lines of text
 
@@ -52,6 +55,8 @@ struct WindowLayout {
   // Row `row` of a right-click menu of `rows` rows opened at the point (x, y): below and right
   // of it, moved inside the window where it would leave it.
   Rect MenuRow(double x, double y, int32_t rows, int32_t row) const;
+  // The column of harmonic `h` (1 to kShownHarmonics) in the harmonics' plot.
+  Rect HarmonicColumn(int32_t h) const;
 
   double width, height;  // the laid-out size, at least the minimum
 };

@@ -19,11 +19,6 @@ constexpr double kSmallFontSize = 10.0;  // the axes' labels
 constexpr double kTitleFontSize = 17.0;  // the name in the title row
 // A period's peak in host units: one voice at full level.
 constexpr double kPeriodPeak = 16384.0;
-// Room kept for the axes' labels around a picture's plot, at scale 1, pixels.
-constexpr double kPlotTop = 24.0;
-constexpr double kPlotLeft = 34.0;
-constexpr double kPlotBottom = 16.0;
-constexpr double kPlotRight = 8.0;
 constexpr int32_t kHelpLines = 2;
 constexpr int32_t kHelpSize = 512;
 
@@ -149,16 +144,10 @@ void PaintControl(cairo_t* cr, const WindowView& v, uint32_t i) {
   CentredText(cr, cell, baseline, text);
 }
 
-// The part of `r` inside its axes' labels.
-Rect Plot(const Rect& r, double s) {
-  return {r.x + kPlotLeft * s, r.y + kPlotTop * s, r.w - (kPlotLeft + kPlotRight) * s,
-          r.h - (kPlotTop + kPlotBottom) * s};
-}
-
 void PaintPeriod(cairo_t* cr, const WindowView& v) {
   const Rect& r = v.layout->period;
   const double s = v.layout->scale;
-  const Rect p = Plot(r, s);
+  const Rect& p = v.layout->periodPlot;
   Fill(cr, r, Hovered(v, Hover::kPicture, 0) ? kHoverPanel : kPanel);
   if (p.w <= 0 || p.h <= 0) return;
   const double mid = p.y + p.h / 2;
@@ -207,7 +196,7 @@ void PaintPeriod(cairo_t* cr, const WindowView& v) {
 void PaintHarmonics(cairo_t* cr, const WindowView& v) {
   const Rect& r = v.layout->harmonics;
   const double s = v.layout->scale;
-  const Rect p = Plot(r, s);
+  const Rect& p = v.layout->harmonicsPlot;
   Fill(cr, r, Hovered(v, Hover::kPicture, 1) ? kHoverPanel : kPanel);
   if (p.w <= 0 || p.h <= 0) return;
   cairo_set_font_size(cr, kSmallFontSize * s);
@@ -221,14 +210,14 @@ void PaintHarmonics(cairo_t* cr, const WindowView& v) {
     Use(cr, kDimText);
     RightText(cr, p.x - 4 * s, y + 3.5 * s, label);
   }
-  const double slot = p.w / kShownHarmonics;
   // The harmonic numbers below the bars: the first and every 32nd.
   constexpr int32_t kLabelledHarmonics[] = {1, 32, 64, 96, 128};
   Use(cr, kDimText);
   for (int32_t h : kLabelledHarmonics) {
     char label[8];
     std::snprintf(label, sizeof label, "%d", h);
-    const Rect under{p.x + (h - 1) * slot - 10 * s, p.y + p.h, slot + 20 * s, 0};
+    const Rect column = v.layout->HarmonicColumn(h);
+    const Rect under{column.x - 10 * s, p.y + p.h, column.w + 20 * s, 0};
     CentredText(cr, under, p.y + p.h + 12 * s, label);
   }
   Use(cr, kAccent);
@@ -236,7 +225,8 @@ void PaintHarmonics(cairo_t* cr, const WindowView& v) {
     const double db = v.period->levelDb[h];
     if (db <= kShownFloorDb) continue;
     const double height = p.h * (1.0 - (db > 0.0 ? 0.0 : db) / kShownFloorDb);
-    cairo_rectangle(cr, p.x + (h - 1) * slot + slot * 0.15, p.y + p.h - height, slot * 0.7, height);
+    const Rect column = v.layout->HarmonicColumn(h);
+    cairo_rectangle(cr, column.x + column.w * 0.15, p.y + p.h - height, column.w * 0.7, height);
   }
   cairo_fill(cr);
   Use(cr, kDimText);

@@ -15,9 +15,7 @@
 #include "value_texts.h"
 #include "window_layout.h"
 
-// Harmonics drawn, from the first: every one a Lowpass setting can keep. The lowest level shown
-// (dB below the strongest), and the grid's step.
-constexpr int32_t kShownHarmonics = 128;
+// The lowest level of a harmonic shown (dB below the strongest), and the grid's step.
 constexpr double kShownFloorDb = -72.0;
 constexpr double kGridStepDb = 12.0;
 // The meter's scale, in dBFS: its left end, and full scale at its right end.

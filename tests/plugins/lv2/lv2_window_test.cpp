@@ -619,28 +619,24 @@ const KeyCase kKeyCases[] = {
        PressKey(h, 60);
        const auto [x, y] = KeyPoint(h, 64, 0.8);
        h.MoveTo(x, y);
-       h.Release(Button1);
      },
      {{kOn, 60}, {kOff, 60}}},
     {"leaving the window lets it go",
      [](UiHost& h) {
        PressKey(h, 60);
        h.MoveTo(h.layout.width + 50, h.layout.keyboard.y);
-       h.Release(Button1);
      },
      {{kOn, 60}, {kOff, 60}}},
-    {"losing the focus lets it go",
+    {"losing the focus lets it go",  // the button still down
      [](UiHost& h) {
        PressKey(h, 60);
        h.Unfocus();
-       h.Release(Button1);
      },
      {{kOn, 60}, {kOff, 60}}},
     {"closing the window lets it go",
      [](UiHost& h) {
        PressKey(h, 60);
        h.Close();
-       h.Release(Button1);
      },
      {{kOn, 60}, {kOff, 60}}},
 };
@@ -660,6 +656,8 @@ TEST_F(WindowTest, KeyboardWritesNotes) {
     EXPECT_EQ(notes, c.notes);
     EXPECT_EQ(host->strangeWrites, 0);
     EXPECT_TRUE(host->writes.empty()) << "a key moves no control";
+    host->Release(Button1);  // a case that left it down; nothing follows a let-go key
+    EXPECT_EQ(host->midi.size(), c.notes.size());
   }
 }
 
@@ -820,21 +818,22 @@ TEST_F(WindowTest, ScalesWithTheServersDpiWithoutAHostFactor) {
 }
 
 // Every Lowpass setting keeps one harmonic more than the one below it, and the harmonics are
-// drawn up to the 128th, so each setting draws a picture of its own. Strength 0 and Shape 32
-// keep the wave a plain sawtooth's first Lowpass - 1 harmonics.
-TEST_F(WindowTest, EveryLowpassSettingChangesTheHarmonics) {
+// drawn up to the 128th, so each setting draws a picture of its own: Lowpass L draws harmonic
+// L - 1, which Lowpass L - 1 clears. Strength 0 keeps the wave a sawtooth, whose harmonic n is
+// 20 log10(n) dB below the first: all 128 above the floor.
+TEST_F(WindowTest, EveryLowpassSettingDrawsItsLastHarmonic) {
   auto host = Open();
   host->SetPort(kParamStrength, 0.0f);
-  std::vector<uint32_t> below;
   const ParameterSpec& lowpass = kParamSpecs[kParamLowpass];
-  for (int32_t v = lowpass.minValue; v <= lowpass.maxValue; ++v) {
+  for (int32_t v = lowpass.minValue + 1; v <= lowpass.maxValue; ++v) {
+    SCOPED_TRACE(testing::Message() << "Lowpass " << v);
+    const Rect column = host->layout.HarmonicColumn(v - 1);
+    host->SetPort(kParamLowpass, float(v - 1));
+    host->Idle();
+    const std::vector<uint32_t> cleared = host->Pixels(column);
     host->SetPort(kParamLowpass, float(v));
     host->Idle();
-    const std::vector<uint32_t> drawn = host->Pixels(host->layout.harmonics);
-    if (v > lowpass.minValue) {
-      EXPECT_NE(drawn, below) << "Lowpass " << v;
-    }
-    below = drawn;
+    EXPECT_NE(host->Pixels(column), cleared);
   }
 }
 
