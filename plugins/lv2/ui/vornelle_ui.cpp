@@ -507,7 +507,10 @@ void HandleEvent(UiWindow& w, XEvent& e) {
       }
       break;
     case FocusOut:
-      ReleaseKey(w);
+      // NotifyPointer is no loss: the focus left an ancestor that lent the window its keys
+      // (the host's window, as the window takes the focus on a click); NotifyInferior went
+      // to a child, and the window has none.
+      if (e.xfocus.detail != NotifyPointer && e.xfocus.detail != NotifyInferior) ReleaseKey(w);
       break;
     case KeyPress:
       OnKeyPress(w, e.xkey);

@@ -591,6 +591,7 @@ struct KeyCase {
   const char* name;
   void (*act)(UiHost&);
   std::vector<std::pair<uint8_t, uint8_t>> notes;  // status and note of each message, in order
+  bool stillHeld = false;                          // the button's release then lets the key go
 };
 
 const KeyCase kKeyCases[] = {
@@ -633,6 +634,13 @@ const KeyCase kKeyCases[] = {
        h.Unfocus();
      },
      {{kOn, 60}, {kOff, 60}}},
+    {"a click that takes the focus from the host's window holds the key",
+     [](UiHost& h) {
+       h.Unfocus();
+       PressKey(h, 60);
+     },
+     {{kOn, 60}},
+     true},
     {"closing the window lets it go",
      [](UiHost& h) {
        PressKey(h, 60);
@@ -657,7 +665,10 @@ TEST_F(WindowTest, KeyboardWritesNotes) {
     EXPECT_EQ(host->strangeWrites, 0);
     EXPECT_TRUE(host->writes.empty()) << "a key moves no control";
     host->Release(Button1);  // a case that left it down; nothing follows a let-go key
-    EXPECT_EQ(host->midi.size(), c.notes.size());
+    EXPECT_EQ(host->midi.size(), c.notes.size() + (c.stillHeld ? 1 : 0));
+    if (c.stillHeld) {
+      EXPECT_EQ(host->midi.back(), (MidiMessage{kOff, 60, 0}));
+    }
   }
 }
 
