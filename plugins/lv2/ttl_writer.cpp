@@ -52,7 +52,8 @@ void ScalePoints(std::FILE* f, uint32_t port, bool integer) {
   for (const ScalePoint& p : ScalePointsOf(port)) {
     const std::string value =
         integer ? std::to_string(static_cast<int32_t>(p.value)) : Decimal(p.value);
-    std::fprintf(f, "\t\tlv2:scalePoint [\n\t\t\trdfs:label \"%s\" ;\n\t\t\trdf:value %s\n\t\t] ;\n",
+    std::fprintf(f,
+                 "\t\tlv2:scalePoint [\n\t\t\trdfs:label \"%s\" ;\n\t\t\trdf:value %s\n\t\t] ;\n",
                  Quoted(p.label).c_str(), value.c_str());
   }
 }
@@ -124,8 +125,7 @@ void Plugin(std::FILE* f) {
                  "\t\tlv2:minimum %d ;\n"
                  "\t\tlv2:maximum %d ;\n",
                  i, ControlSymbol(i).c_str(), s.name, Quoted(kParamDescriptions[i]).c_str(),
-                 s.defaultValue,
-                 s.minValue, s.maxValue);
+                 s.defaultValue, s.minValue, s.maxValue);
     ScalePoints(f, i, true);
     std::fputs("\t\tlv2:portProperty lv2:integer\n\t] , [\n", f);
   }
@@ -186,8 +186,9 @@ void Plugin(std::FILE* f) {
                kPortActivity, kActivitySymbol, kActivityComment, kActivityWrap - 1);
 }
 
-// The window: an X11 UI that needs the host's idle calls and takes the parent window, resizing
-// and the options (the session's rate for the value texts, the screen's scale) where given.
+// The window: an X11 UI that needs the host's idle calls and takes the parent window, resizing,
+// the URID map (for its keyboard's notes) and the options (the session's rate for the value
+// texts, the screen's scale) where given.
 void Ui(std::FILE* f) {
   std::fputs(kUiPrefixes, f);
   std::fputs(kPrefixes, f);
@@ -199,8 +200,17 @@ void Ui(std::FILE* f) {
                "\tlv2:requiredFeature ui:idleInterface ;\n"
                "\tlv2:optionalFeature ui:parent , ui:resize , urid:map , opts:options ;\n"
                "\tlv2:extensionData ui:idleInterface , ui:resize ;\n"
-               "\topts:supportedOption param:sampleRate , ui:scaleFactor .\n",
+               "\topts:supportedOption param:sampleRate , ui:scaleFactor ;\n",
                kPluginUri, kUiUri, kUiUri, kUiBinary);
+  // The meter and the MIDI light follow the output ports: hosts send their values to windows
+  // that ask.
+  std::fprintf(f,
+               "\tui:portNotification [\n"
+               "\t\tui:plugin <%s> ;\n\t\tlv2:symbol \"%s\" ;\n\t\tui:protocol ui:floatProtocol\n"
+               "\t] , [\n"
+               "\t\tui:plugin <%s> ;\n\t\tlv2:symbol \"%s\" ;\n\t\tui:protocol ui:floatProtocol\n"
+               "\t] .\n",
+               kPluginUri, kLevelSymbol, kPluginUri, kActivitySymbol);
 }
 
 // The values as decimals, the form hosts write their own presets in.
