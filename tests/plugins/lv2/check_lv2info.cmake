@@ -21,7 +21,7 @@ set(expected
   "Symbol: +activity"
   "0 = \"plain sawtooth\""
   "129 = \"all harmonics \\(128 bins\\)\""
-  "32 = \"a sawtooth stays plain, default \\(1.00\\)\""
+  "32 = \"a sawtooth stays plain \\(1.00\\)\""
   "128 = \"no fall, the note holds its level \\(infinite\\)\""
   "-60.0 = \"quietest: a thousandth\"")
 foreach(pattern IN LISTS expected)
@@ -45,7 +45,7 @@ set(expected
   "Picks the wave: each value draws"
   "How long a note fades after its key is let go"
   "The output's volume in dB"
-  "The output's peak level"
+  "The output's peak in dB"
   "Counts the notes received"
   "units#unit> <http://lv2plug.in/ns/extensions/units#db>")
 foreach(pattern IN LISTS expected)

@@ -1,7 +1,8 @@
 // The bundle as a host reads it through lilv: found on LV2_PATH in the build, an instrument that
 // requires urid:map, its maintainer, license and version, the machine's six global parameters as
 // integer control ports with their names, ranges and defaults, one MIDI input and one mono
-// output; instantiation and its refusals.
+// output, the Volume, level and activity ports after them; every port's comment, the scale
+// points of the table and the dB units; instantiation and its refusals.
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
@@ -11,11 +12,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "lv2_ports.h"
 #include "lv2_version.h"
 #include "machine/param_table.h"
+#include "scale_points.h"
 #include "test_host.h"
 #include "version.h"
 
@@ -150,6 +153,105 @@ TEST_F(PluginDescription, OneMidiInputAndOneMonoOutput) {
   lilv_node_free(audio);
   lilv_node_free(input);
   lilv_node_free(atom);
+}
+
+TEST_F(PluginDescription, VolumeLevelAndActivityFollowTheOutput) {
+  struct Row {
+    uint32_t index;
+    const char* symbol;
+    const char* name;
+    const char* direction;
+    double min, max;
+    bool hasDefault;
+    double def;
+    bool integer;
+  };
+  const Row kRows[] = {
+      {kPortVolume, "volume", "Volume", LV2_CORE__InputPort, -60, 6, true, 0, false},
+      {kPortLevel, "level", "Level", LV2_CORE__OutputPort, -90, 6, false, 0, false},
+      {kPortActivity, "activity", "Activity", LV2_CORE__OutputPort, 0, 16777215, false, 0, true},
+  };
+  LilvNode* integer = w.Uri(LV2_CORE__integer);
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.symbol);
+    const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, r.index);
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(PortIs(port, LV2_CORE__ControlPort));
+    EXPECT_TRUE(PortIs(port, r.direction));
+    EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(w.plugin, port)), r.symbol);
+    LilvNode* name = lilv_port_get_name(w.plugin, port);
+    EXPECT_STREQ(lilv_node_as_string(name), r.name);
+    lilv_node_free(name);
+    EXPECT_EQ(lilv_port_has_property(w.plugin, port, integer), r.integer);
+    LilvNode* def = nullptr;
+    LilvNode* min = nullptr;
+    LilvNode* max = nullptr;
+    lilv_port_get_range(w.plugin, port, &def, &min, &max);
+    ASSERT_TRUE(min != nullptr && max != nullptr);
+    EXPECT_EQ(lilv_node_as_float(min), r.min);
+    EXPECT_EQ(lilv_node_as_float(max), r.max);
+    EXPECT_EQ(def != nullptr, r.hasDefault);
+    if (def != nullptr) {
+      EXPECT_EQ(lilv_node_as_float(def), r.def);
+    }
+    lilv_node_free(def);
+    lilv_node_free(min);
+    lilv_node_free(max);
+  }
+  lilv_node_free(integer);
+}
+
+// What a host shows beside each port: its comment (the parameters' own descriptions), its
+// labelled values as the table has them, and a unit only where it holds at every rate.
+TEST_F(PluginDescription, EveryPortSaysWhatItDoesInItsComment) {
+  LilvNode* comment = w.Uri(LILV_NS_RDFS "comment");
+  for (uint32_t i = 0; i < kPortCount; ++i) {
+    const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, i);
+    LilvNodes* texts = lilv_port_get_value(w.plugin, port, comment);
+    ASSERT_EQ(texts != nullptr ? lilv_nodes_size(texts) : 0u, 1u) << "port " << i;
+    const std::string text = lilv_node_as_string(lilv_nodes_get(texts, lilv_nodes_begin(texts)));
+    if (i < kControlPorts) {
+      EXPECT_EQ(text, kParamDescriptions[i]) << "port " << i;
+    } else {
+      EXPECT_GT(text.size(), 20u) << "port " << i << ": " << text;
+    }
+    lilv_nodes_free(texts);
+  }
+  lilv_node_free(comment);
+}
+
+TEST_F(PluginDescription, ScalePointsAreTheTables) {
+  for (uint32_t i = 0; i < kPortCount; ++i) {
+    SCOPED_TRACE("port " + std::to_string(i));
+    const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, i);
+    std::map<float, std::string> shown;
+    LilvScalePoints* points = lilv_port_get_scale_points(w.plugin, port);
+    LILV_FOREACH(scale_points, it, points) {
+      const LilvScalePoint* p = lilv_scale_points_get(points, it);
+      shown[lilv_node_as_float(lilv_scale_point_get_value(p))] =
+          lilv_node_as_string(lilv_scale_point_get_label(p));
+    }
+    lilv_scale_points_free(points);
+    std::map<float, std::string> table;
+    for (const ScalePoint& p : ScalePointsOf(i)) table[p.value] = p.label;
+    EXPECT_EQ(shown, table);
+  }
+}
+
+TEST_F(PluginDescription, DecibelPortsCarryTheirUnitAndNoOtherPortDoes) {
+  LilvNode* unit = w.Uri("http://lv2plug.in/ns/extensions/units#unit");
+  for (uint32_t i = 0; i < kPortCount; ++i) {
+    const LilvPort* port = lilv_plugin_get_port_by_index(w.plugin, i);
+    LilvNodes* units = lilv_port_get_value(w.plugin, port, unit);
+    const bool decibels = i == kPortVolume || i == kPortLevel;
+    ASSERT_EQ(units != nullptr ? lilv_nodes_size(units) : 0u, decibels ? 1u : 0u) << "port " << i;
+    if (decibels) {
+      EXPECT_STREQ(lilv_node_as_uri(lilv_nodes_get(units, lilv_nodes_begin(units))),
+                   "http://lv2plug.in/ns/extensions/units#db");
+    }
+    lilv_nodes_free(units);
+  }
+  lilv_node_free(unit);
 }
 
 struct InstantiateRow {

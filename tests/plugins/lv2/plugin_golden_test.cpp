@@ -4,8 +4,11 @@
 //
 // The records are the plug-in's own, not the live machine's of live_scenarios.txt: its output
 // is the machine's at 1/32768, which rounds the quietest tail samples (below 2^-126 there), so
-// the machine's frames cannot be recovered from it; and it takes parameters on its ports only
-// and ends every note with StopAll at all notes off, where the live machine's player releases.
+// the machine's frames cannot be recovered from it; and it takes parameters on its ports only,
+// and has no stop button: a scenario's stop reaches it as all notes off on the first channel,
+// which releases that channel's notes (the note player's rule), where the live machine's
+// StopAll releases the notes of every channel. The Volume port stays at 0 dB,
+// which leaves every sample as the machine made it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +20,7 @@
 
 namespace {
 
-constexpr uint8_t kAllNotesOff = 123;  // the plug-in's stop: every note ends, StopAll
+constexpr uint8_t kAllNotesOff = 123;  // the channel's notes end, each with its release
 
 // A scenario's commands as a host hands them to the plug-in: parameters on the control ports,
 // notes and controllers as MIDI at the start of the next run, the stop button as all notes off.

@@ -1,4 +1,5 @@
-// What run() may do on a host's audio thread: no heap and no lock whatever it plays; the wave
+// What run() may do on a host's audio thread: no heap and no lock whatever it plays (the Volume
+// moving and ramping, the level and activity ports written at every run); the wave
 // regenerated once per real change of Waveform, Strength or Lowpass and never otherwise; two
 // instances on two threads, while a third thread creates more, render what each renders alone.
 #include <gtest/gtest.h>
@@ -48,6 +49,9 @@ TEST(PluginRealtime, RunNeitherAllocatesNorLocks) {
       EXPECT_EQ(plugin.playCalls.heap, 0) << s.name << ", runs of " << block;
       EXPECT_EQ(plugin.playCalls.locks, 0) << s.name << ", runs of " << block;
       EXPECT_GT(plugin.playCalls.atan2, 0) << "the first run builds the wave inside run()";
+      // The meter and the note count ran inside the counted calls.
+      EXPECT_NE(plugin.level, PortHost::kUnwritten) << s.name;
+      EXPECT_NE(plugin.activity, PortHost::kUnwritten) << s.name;
     }
   }
 }

@@ -1,6 +1,7 @@
 // The plug-in's state is its ports: a state saved with lilv, written out as text and read
-// back, restored into a new instance gives every port its value and the same sound; the eight
-// factory presets load through lilv with the values their table gives.
+// back, restored into a new instance gives every port its value and the same sound; a state
+// saved before the Volume port existed loads at 0 dB; the eight factory presets load through
+// lilv with the values their table gives (and leave the Volume alone).
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
 #include <lv2/presets/presets.h>
@@ -67,30 +68,24 @@ struct PortAccess {
   }
 };
 
-struct StateRow {
-  float values[kControlPorts];
-  float volume;
-  const char* why;
-};
-
-const StateRow kStateRows[] = {
+const PortValues kStateRows[] = {
     {{0, 128, 129, 32, 32, 32}, 0, "the defaults"},
     {{7, 90, 40, 100, 12, 120}, -9, "every port away from its default"},
     {{0, 0, 2, 1, 0, 0}, -60, "every minimum"},
     {{128, 128, 129, 128, 128, 127}, 6, "every maximum"},
-    {{40.6f, 3.25f, 99.5f, 31.75f, 0.5f, 126.9f}, -2.75f,
+    {{40.6f, 3.25f, 99.5f, 31.75f, 0.5f, 126.9f},
+     -2.75f,
      "fractions: the port keeps what the host set"},
 };
 
 TEST(PluginState, SavedAndRestoredIntoANewInstanceGivesEveryPortBack) {
   TestWorld& w = TestWorld::Get();
   ASSERT_NE(w.plugin, nullptr);
-  for (const StateRow& row : kStateRows) {
+  for (const PortValues& row : kStateRows) {
     SCOPED_TRACE(row.why);
     TestInstance original(48000);
     ASSERT_NE(original.instance, nullptr);
-    std::copy(row.values, row.values + kControlPorts, original.controls);
-    original.volume = row.volume;
+    original.Set(row);
     original.Run(64, {NoteOn(0, 57, 100)});
 
     PortAccess from{&original};
@@ -110,13 +105,13 @@ TEST(PluginState, SavedAndRestoredIntoANewInstanceGivesEveryPortBack) {
     lilv_state_restore(loaded, copy.instance, PortAccess::Set, &to, 0, nullptr);
     EXPECT_EQ(to.restored, static_cast<int>(kControlPorts + 1));
     for (uint32_t i = 0; i < kControlPorts; ++i) {
-      EXPECT_EQ(copy.controls[i], row.values[i]) << "port " << i;
+      EXPECT_EQ(copy.controls[i], row.controls[i]) << "port " << i;
     }
     EXPECT_EQ(copy.volume, row.volume);
 
     // What the restored instance plays is what the Instrument plays with those values.
     Script script = SteadyScripts()[0];
-    for (uint32_t i = 0; i < kControlPorts; ++i) script.controls.push_back({0, i, row.values[i]});
+    for (uint32_t i = 0; i < kControlPorts; ++i) script.controls.push_back({0, i, row.controls[i]});
     script.controls.push_back({0, kPortVolume, row.volume});
     Script bare = script;
     bare.controls.clear();
@@ -126,6 +121,62 @@ TEST(PluginState, SavedAndRestoredIntoANewInstanceGivesEveryPortBack) {
     lilv_state_free(loaded);
     lilv_state_free(saved);
   }
+}
+
+// A state as the plug-in with eight ports (the parameters, the MIDI input and the output) saved
+// it, before the Volume, level and activity ports were appended.
+const char* const kEightPortState = R"(@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix pset: <http://lv2plug.in/ns/ext/presets#> .
+@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
+@prefix state: <http://lv2plug.in/ns/ext/state#> .
+
+<urn:kx:vornelle:eight-port-state>
+	a pset:Preset ;
+	lv2:appliesTo <urn:kx:vornelle> ;
+	rdfs:label "saved with eight ports" ;
+	lv2:port [
+		lv2:symbol "decay" ;
+		pset:value 12.0
+	] , [
+		lv2:symbol "lowpass" ;
+		pset:value 40.0
+	] , [
+		lv2:symbol "release" ;
+		pset:value 120.0
+	] , [
+		lv2:symbol "shape" ;
+		pset:value 100.0
+	] , [
+		lv2:symbol "strength" ;
+		pset:value 90.0
+	] , [
+		lv2:symbol "waveform" ;
+		pset:value 7.0
+	] .
+)";
+
+TEST(PluginState, AStateSavedWithEightPortsLoadsWithTheVolumeAtItsDefault) {
+  TestWorld& w = TestWorld::Get();
+  ASSERT_NE(w.plugin, nullptr);
+  LilvState* loaded = lilv_state_new_from_string(w.world, &w.urids.map, kEightPortState);
+  ASSERT_NE(loaded, nullptr);
+  TestInstance plugin(48000);
+  ASSERT_NE(plugin.instance, nullptr);
+  PortAccess to{&plugin};
+  lilv_state_restore(loaded, plugin.instance, PortAccess::Set, &to, 0, nullptr);
+  EXPECT_EQ(to.restored, static_cast<int>(kControlPorts));
+  const float want[kControlPorts] = {7, 90, 40, 100, 12, 120};
+  for (uint32_t i = 0; i < kControlPorts; ++i) {
+    EXPECT_EQ(plugin.controls[i], want[i]) << "port " << i;
+  }
+  EXPECT_EQ(plugin.volume, 0.0f) << "0 dB: the session sounds as it did";
+
+  Script script = SteadyScripts()[0];
+  for (uint32_t i = 0; i < kControlPorts; ++i) script.controls.push_back({0, i, want[i]});
+  Script bare = script;
+  bare.controls.clear();
+  EXPECT_TRUE(plugin.Play(bare, 256) == PlayInProcess(script, 256, 48000));
+  lilv_state_free(loaded);
 }
 
 TEST(PluginPresets, EightFactoryPresetsLoadWithTheirValues) {
@@ -153,8 +204,10 @@ TEST(PluginPresets, EightFactoryPresetsLoadWithTheirValues) {
     TestInstance plugin(44100);
     ASSERT_NE(plugin.instance, nullptr);
     for (float& c : plugin.controls) c = -1.0f;
+    plugin.volume = -7.0f;
     PortAccess to{&plugin};
     lilv_state_restore(state, plugin.instance, PortAccess::Set, &to, 0, nullptr);
+    EXPECT_EQ(plugin.volume, -7.0f) << "a preset is a sound, not a level";
     for (uint32_t i = 0; i < kControlPorts; ++i) {
       EXPECT_EQ(plugin.controls[i], static_cast<float>(row->values[i])) << "port " << i;
       EXPECT_GE(plugin.controls[i], kParamSpecs[i].minValue);

@@ -1,6 +1,7 @@
 // The scripts the plug-in's tests play.
 #include "scripts.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -60,5 +61,16 @@ std::vector<Script> ChangingScripts() {
               NoteOn(3000, 57, 127), NoteOff(4000, 57), NoteOn(4000, 57, 64), NoteOn(6000, 57, 90),
               NoteOn(6000, 57, 90), NoteOff(7000, 57), NoteOff(7001, 57)},
              {}});
+  s.push_back(Script{"volume moves between runs",
+                     12000,
+                     {NoteOn(0, 57, 127), NoteOn(10, 64, 90), NoteOff(9000, 57), NoteOff(9000, 64)},
+                     {{0, kPortVolume, -6.0f},
+                      {1000, kPortVolume, -60.0f},
+                      {1003, kPortVolume, 6.0f},
+                      {3000, kPortVolume, 40.0f},
+                      {4000, kPortVolume, std::nanf("")},
+                      {5000, kPortVolume, -200.0f},
+                      {6000, kPortVolume, -0.5f},
+                      {8000, kPortVolume, 0.0f}}});
   return s;
 }
