@@ -520,11 +520,14 @@ void HandleEvent(UiWindow& w, XEvent& e) {
   }
 }
 
-// Whether the window is gone: destroyed with its parent, or the server with it. A round trip
-// first, so that the news of a parent the host has just destroyed has arrived; an error on the
-// window's own requests (the window went between the round trip and a drawing) says so too.
+// Whether the window is gone: destroyed with its parent, or the server with it. Two round
+// trips first, so that the news of a parent the host has just destroyed has arrived: the server
+// may answer the first before it has read the host's request, but by the second it has served
+// every request that was waiting. An error on the window's own requests (the window went
+// between the round trips and a drawing) says so too, to the window's own handler.
 bool Gone(UiWindow& w) {
   if (!w.destroyed && !w.errors.lost) {
+    XSync(w.display, False);
     XSync(w.display, False);
     XEvent e;
     while (XCheckTypedWindowEvent(w.display, w.window, DestroyNotify, &e)) w.destroyed = true;
