@@ -389,6 +389,7 @@ void HelpText(const WindowView& v, char* out, int32_t size) {
     case Hover::kControl:
     case Hover::kMenuRow: {
       const int32_t c = v.hover == Hover::kControl ? v.hoverIndex : v.menu->control;
+      if (c < 0 || c >= static_cast<int32_t>(kControlPorts)) break;  // the menu just closed
       std::snprintf(out, n, "%s: %s", kParamSpecs[c].name, kParamDescriptions[c]);
       return;
     }

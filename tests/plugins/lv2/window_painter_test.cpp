@@ -30,6 +30,9 @@ TEST(WindowPainterTest, HelpNamesTheHoveredControl) {
     menu.control = c;
     EXPECT_EQ(Help(Hover::kMenuRow, 0, menu), expected) << "over its menu";
   }
+  menu.Close();
+  EXPECT_EQ(Help(Hover::kMenuRow, 0, menu), Help(Hover::kNothing, 0, menu))
+      << "the row of a menu that just closed names nothing";
   EXPECT_NE(Help(Hover::kKeyboard, 60, menu).find("MIDI channel 1"), std::string::npos);
   EXPECT_NE(Help(Hover::kNothing, 0, menu), Help(Hover::kKeyboard, 60, menu));
 }
