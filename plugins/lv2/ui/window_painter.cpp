@@ -20,6 +20,20 @@ constexpr double kTitleFontSize = 17.0;  // the name in the title row
 // A period's peak in host units: one voice at full level.
 constexpr double kPeriodPeak = 16384.0;
 constexpr int32_t kHelpLines = 2;
+// The help line over the parts that are not controls, and where the pointer is over none.
+constexpr const char* kPresetHelp = "Presets: a factory preset sets all six controls.";
+constexpr const char* kKeyboardHelp =
+    "Keyboard: plays through the host on MIDI channel 1; strike a key lower down to play it "
+    "louder.";
+constexpr const char* kActivityHelp = "MIDI: lights at each note the plug-in receives.";
+constexpr const char* kMeterHelp =
+    "Level: the output's peak from -60 dBFS to full scale; the red light shows it reached full "
+    "scale.";
+constexpr const char* kPictureHelp =
+    "The period a voice plays and its harmonics, for Waveform, Strength, Lowpass and Shape.";
+constexpr const char* kHintsHelp =
+    "Drag a dial, or use the wheel; Shift or Control for fine steps. Double-click or Enter types "
+    "a value; a right-click opens the control's menu.";
 constexpr int32_t kHelpSize = 512;
 
 struct Colour {
@@ -385,6 +399,7 @@ void PaintHelp(cairo_t* cr, const WindowView& v) {
 
 void HelpText(const WindowView& v, char* out, int32_t size) {
   const size_t n = static_cast<size_t>(size);
+  const char* text = kHintsHelp;
   switch (v.hover) {
     case Hover::kControl:
     case Hover::kMenuRow: {
@@ -395,32 +410,24 @@ void HelpText(const WindowView& v, char* out, int32_t size) {
     }
     case Hover::kPresetButton:
     case Hover::kPresetRow:
-      std::snprintf(out, n, "Presets: a factory preset sets all six controls.");
-      return;
+      text = kPresetHelp;
+      break;
     case Hover::kKeyboard:
-      std::snprintf(out, n,
-                    "Keyboard: plays through the host on MIDI channel 1; strike a key lower "
-                    "down to play it louder.");
-      return;
+      text = kKeyboardHelp;
+      break;
     case Hover::kActivity:
-      std::snprintf(out, n, "MIDI: lights at each note the plug-in receives.");
-      return;
+      text = kActivityHelp;
+      break;
     case Hover::kMeter:
-      std::snprintf(out, n,
-                    "Level: the output's peak from -60 dBFS to full scale; the red light shows "
-                    "it reached full scale.");
-      return;
+      text = kMeterHelp;
+      break;
     case Hover::kPicture:
-      std::snprintf(out, n,
-                    "The period a voice plays and its harmonics, for Waveform, Strength, "
-                    "Lowpass and Shape.");
-      return;
+      text = kPictureHelp;
+      break;
     case Hover::kNothing:
       break;
   }
-  std::snprintf(out, n,
-                "Drag a dial, or use the wheel; Shift or Control for fine steps. Double-click "
-                "or Enter types a value; a right-click opens the control's menu.");
+  std::snprintf(out, n, "%s", text);
 }
 
 void PaintWindow(cairo_t* cr, const WindowView& v) {
