@@ -6,7 +6,6 @@
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -147,9 +146,10 @@ double ServerScale(Display* display) {
   double dpi = 0.0;
   if (db != nullptr && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) != 0 &&
       value.addr != nullptr) {
-    const char* text = static_cast<const char*>(value.addr);
-    // from_chars: a host's locale must not turn "192.0" into 192 or nothing.
-    std::from_chars(text, text + std::strlen(text), dpi);
+    // Read by hand, as typed values are: a host's locale must not turn "192.0" into 192 or
+    // nothing, and the C++ library's own reader would need a newer runtime than the bundle's.
+    bool seconds = false;
+    if (!ParseQuantity(static_cast<const char*>(value.addr), dpi, seconds)) dpi = 0.0;
   }
   if (db != nullptr) XrmDestroyDatabase(db);
   const double scale = dpi / kBaseDpi;
