@@ -169,8 +169,9 @@ void Plugin(std::FILE* f) {
   std::fputs("\t\tlv2:portProperty lv2:integer\n\t] .\n", f);
 }
 
-// The window: an X11 UI that needs the host's idle calls and takes the parent window, resizing
-// and the options (the session's rate for the value texts, the screen's scale) where given.
+// The window: an X11 UI that needs the host's idle calls and takes the parent window, resizing,
+// the URID map (for its keyboard's notes) and the options (the session's rate for the value
+// texts, the screen's scale) where given.
 void Ui(std::FILE* f) {
   std::fputs(kUiPrefixes, f);
   std::fputs(kPrefixes, f);
@@ -182,8 +183,17 @@ void Ui(std::FILE* f) {
                "\tlv2:requiredFeature ui:idleInterface ;\n"
                "\tlv2:optionalFeature ui:parent , ui:resize , urid:map , opts:options ;\n"
                "\tlv2:extensionData ui:idleInterface , ui:resize ;\n"
-               "\topts:supportedOption param:sampleRate , ui:scaleFactor .\n",
+               "\topts:supportedOption param:sampleRate , ui:scaleFactor ;\n",
                kPluginUri, kUiUri, kUiUri, kUiBinary);
+  // The meter and the MIDI light follow the output ports: hosts send their values to windows
+  // that ask.
+  std::fprintf(f,
+               "\tui:portNotification [\n"
+               "\t\tui:plugin <%s> ;\n\t\tlv2:symbol \"%s\" ;\n\t\tui:protocol ui:floatProtocol\n"
+               "\t] , [\n"
+               "\t\tui:plugin <%s> ;\n\t\tlv2:symbol \"%s\" ;\n\t\tui:protocol ui:floatProtocol\n"
+               "\t] .\n",
+               kPluginUri, kLevelSymbol, kPluginUri, kActivitySymbol);
 }
 
 // The values as decimals, the form hosts write their own presets in.
