@@ -90,6 +90,9 @@ VORNELLE_API const char* vornelle_param_name(int32_t index);
 /* What parameter `index` does, a sentence in a user's words (the text front ends show on
    hover and in port comments). */
 VORNELLE_API const char* vornelle_param_description(int32_t index);
+/* The parameter's name in lower case ("waveform"): the renderer's option, the LV2 port symbol
+   and the page's song option. NULL for an index outside 0..5. */
+VORNELLE_API const char* vornelle_param_symbol(int32_t index);
 /* The range and default of parameter `index`; all are 0 or more. */
 VORNELLE_API int32_t vornelle_param_min(int32_t index);
 VORNELLE_API int32_t vornelle_param_max(int32_t index);

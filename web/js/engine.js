@@ -203,6 +203,7 @@ export class Engine {
       list.push({
         index: i,
         name: readText(this.memory, e.vornelle_param_name(i)),
+        symbol: readText(this.memory, e.vornelle_param_symbol(i)),
         min: e.vornelle_param_min(i),
         max: e.vornelle_param_max(i),
         default: e.vornelle_param_default(i),

@@ -6,9 +6,9 @@ export const kQuantumFrames = 128; // what an AudioWorklet renders per process()
 const kDefaultRate = 44100;
 const kDefaultTailSeconds = 10;
 
-// Option names are the parameters' names in lower case: waveform, strength, lowpass, ...
+// Option names are the parameters' symbols, as the module spells them: waveform, strength, ...
 export function paramOptionName(param) {
-  return param.name.toLowerCase();
+  return param.symbol;
 }
 
 // The six starting values from `options`, each checked against the machine's range; a

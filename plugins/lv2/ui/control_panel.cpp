@@ -6,13 +6,6 @@
 #include "live/control_value.h"
 #include "machine/param_table.h"
 
-int32_t HoldInRange(int32_t control, int64_t value) {
-  const ParameterSpec& s = kParamSpecs[control];
-  if (value < s.minValue) return s.minValue;
-  if (value > s.maxValue) return s.maxValue;
-  return static_cast<int32_t>(value);
-}
-
 void ControlPanel::Init() {
   for (uint32_t i = 0; i < kControlPorts; ++i) values[i] = kParamSpecs[i].defaultValue;
   focus = kNoControl;
@@ -27,7 +20,7 @@ void ControlPanel::Init() {
 }
 
 bool ControlPanel::Set(int32_t control, int64_t value) {
-  const int32_t held = HoldInRange(control, value);
+  const int32_t held = HeldToRange(value, kParamSpecs[control]);
   if (values[control] == held) return false;
   values[control] = held;
   const int32_t match = MatchingPreset();

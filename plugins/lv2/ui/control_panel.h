@@ -72,6 +72,3 @@ struct ControlPanel {
   // The value held in range; whether it changed.
   bool Set(int32_t control, int64_t value);
 };
-
-// The global parameter's value held inside its range.
-int32_t HoldInRange(int32_t control, int64_t value);
