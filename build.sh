@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 source scripts/packages.sh
 source scripts/phases.sh
 
-jobs=${VORNELLE_JOBS:-$(nproc 2>/dev/null || echo 2)}
+source scripts/jobs.sh
 command=${1:-demo}
 
 # A further command is a program of its own in scripts/ (the sourced helpers are not

@@ -57,7 +57,8 @@ void BM_Lv2Run16Notes(benchmark::State& state) {
   // The ports after the output, where there are any: the Volume first, then the outputs.
   std::vector<float> later(kPortCount - kPortOut, 0.0f);
   if (!later.empty()) later[0] = static_cast<float>(state.range(0));
-  for (uint32_t p = kPortOut + 1; p < kPortCount; ++p) instrument.Connect(p, &later[p - kPortOut - 1]);
+  for (uint32_t p = kPortOut + 1; p < kPortCount; ++p)
+    instrument.Connect(p, &later[p - kPortOut - 1]);
   std::vector<float> out(kRunFrames);
   instrument.Connect(kPortOut, out.data());
   NoteSequence notes(kNotes);
@@ -75,9 +76,9 @@ void BM_Lv2Run16Notes(benchmark::State& state) {
     benchmark::DoNotOptimize(level);
   }
   state.SetItemsProcessed(state.iterations() * kRunFrames);
-  state.counters["ns_per_frame"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * kRunFrames),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kRunFrames),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   instrument.Destroy();
 }
 BENCHMARK(BM_Lv2Run16Notes)->Arg(0)->Arg(-6);

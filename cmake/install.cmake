@@ -34,9 +34,23 @@ if(TARGET vornelle_lv2)
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 
-# A stripped install (the package's, the tarball's) also drops the sections that only name the
-# compilers, as Debian's own packages do.
+# A stripped install (the packages', the tarball's) also drops the sections that only name the
+# compilers, as Debian's own packages do: vornelle_drop_comments(COMPONENT BINARY...), each binary
+# a path below the prefix, for the install of that component.
 find_program(VORNELLE_OBJCOPY NAMES objcopy ${CMAKE_OBJCOPY})
+function(vornelle_drop_comments component)
+  if(NOT VORNELLE_OBJCOPY OR NOT ARGN)
+    return()
+  endif()
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(binary IN ITEMS \"$<JOIN:${ARGN},\" \">\")
+        execute_process(COMMAND \"${VORNELLE_OBJCOPY}\" --remove-section=.comment
+                                --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()" COMPONENT ${component})
+endfunction()
 set(VORNELLE_INSTALLED_BINARIES "")
 if(TARGET vornelle-render)
   list(APPEND VORNELLE_INSTALLED_BINARIES
@@ -48,15 +62,10 @@ if(TARGET vornelle_lv2)
        "${VORNELLE_LV2_INSTALL_DIR}/kx-vornelle.lv2/$<TARGET_FILE_NAME:vornelle_lv2>"
        "${VORNELLE_LV2_INSTALL_DIR}/kx-vornelle.lv2/$<TARGET_FILE_NAME:vornelle_lv2_ui>")
 endif()
-if(VORNELLE_OBJCOPY AND VORNELLE_INSTALLED_BINARIES)
-  install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      foreach(binary IN ITEMS \"$<JOIN:${VORNELLE_INSTALLED_BINARIES},\" \">\")
-        execute_process(COMMAND \"${VORNELLE_OBJCOPY}\" --remove-section=.comment
-                                --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\"
-                        COMMAND_ERROR_IS_FATAL ANY)
-      endforeach()
-    endif()")
+vornelle_drop_comments(Unspecified ${VORNELLE_INSTALLED_BINARIES})
+if(TARGET vornelle_c)
+  vornelle_drop_comments(${VORNELLE_RUNTIME_PACKAGE}
+                         "${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:vornelle_c>")
 endif()
 
 option(VORNELLE_PACKAGE "Write the man page and the Debian package's files (needs help2man)" OFF)

@@ -1,5 +1,8 @@
-# The Debian package kx-vornelle_<version>_<arch>.deb (CPack), the renderer's man page made from
-# its --help, and the README.txt of the Windows archives. Included by cmake/install.cmake.
+# The Debian packages (CPack, one per install component): kx-vornelle_<version>_<arch>.deb (the
+# renderer, the machine library and the LV2 bundle), libvornelle1 and libvornelle-dev (the C
+# interface, cmake/library_install.cmake) and python3-vornelle where the tree has the Python
+# module; the renderer's man page made from its --help, and the README.txt of the Windows
+# archives. Included by cmake/install.cmake.
 find_program(VORNELLE_HELP2MAN help2man REQUIRED)
 find_program(VORNELLE_GZIP gzip REQUIRED)
 set(VORNELLE_PACKAGE_DIR ${PROJECT_BINARY_DIR}/package)
@@ -73,7 +76,6 @@ string(REPLACE "\n" " " VORNELLE_CLI11_COPYRIGHT "${VORNELLE_CLI11_COPYRIGHT}")
 string(REGEX REPLACE "^Copyright \\(c\\) " "" VORNELLE_CLI11_COPYRIGHT "${VORNELLE_CLI11_COPYRIGHT}")
 vornelle_dep5_text(VORNELLE_BSD3_BODY "${VORNELLE_CLI11_LICENCE}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${VORNELLE_PACKAGE_DIR}/copyright @ONLY)
-install(FILES ${VORNELLE_PACKAGE_DIR}/copyright DESTINATION ${VORNELLE_DOCDIR})
 
 # A native package's changelog, dated by SOURCE_DATE_EPOCH when it is set.
 string(TIMESTAMP VORNELLE_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
@@ -84,7 +86,24 @@ add_custom_command(
   COMMAND ${VORNELLE_GZIP} -9nkf ${VORNELLE_PACKAGE_DIR}/changelog
   DEPENDS ${VORNELLE_PACKAGE_DIR}/changelog)
 add_custom_target(vornelle_changelog ALL DEPENDS ${VORNELLE_PACKAGE_DIR}/changelog.gz)
-install(FILES ${VORNELLE_PACKAGE_DIR}/changelog.gz DESTINATION ${VORNELLE_DOCDIR})
+
+# Each package's install component, and the one its files go to unnamed (the first package's).
+set(VORNELLE_PACKAGES kx-vornelle)
+set(VORNELLE_PACKAGE_COMPONENTS Unspecified)
+if(TARGET vornelle_c)
+  list(APPEND VORNELLE_PACKAGES ${VORNELLE_RUNTIME_PACKAGE} ${VORNELLE_DEV_PACKAGE})
+  list(APPEND VORNELLE_PACKAGE_COMPONENTS ${VORNELLE_RUNTIME_PACKAGE} ${VORNELLE_DEV_PACKAGE})
+endif()
+get_cmake_property(VORNELLE_COMPONENTS COMPONENTS)
+if(python IN_LIST VORNELLE_COMPONENTS)
+  list(APPEND VORNELLE_PACKAGES python3-vornelle)
+  list(APPEND VORNELLE_PACKAGE_COMPONENTS python)
+endif()
+# Every package carries the copyright file and the changelog in its own documentation folder.
+foreach(package component IN ZIP_LISTS VORNELLE_PACKAGES VORNELLE_PACKAGE_COMPONENTS)
+  install(FILES ${VORNELLE_PACKAGE_DIR}/copyright ${VORNELLE_PACKAGE_DIR}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+endforeach()
 
 # README.txt of the Windows archives, its parameter table written from the machine's own.
 add_executable(vornelle_windows_readme ${PROJECT_SOURCE_DIR}/packaging/windows_readme.cpp)
@@ -111,16 +130,65 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/cpack)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${VORNELLE_PACKAGE_COMPONENTS})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORNELLE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "16-voice wavetable synthesiser: MIDI file renderer and LV2 instrument
+# The runtime library's shlibs file, for the packages built against it.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME kx-vornelle)
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "16-voice wavetable synthesiser: MIDI file renderer and LV2 instrument
 kx vornelle builds one single-cycle wave from the spectrum of a sawtooth whose
 harmonic phases are drawn toward random angles, and plays it on 16 voices.
 .
 This package holds vornelle-render, which plays standard MIDI files through
 the synthesiser into WAV or FLAC files and draws its wave, and the same
 synthesiser as an LV2 instrument (urn:kx:vornelle) for Linux hosts.")
+
+if(TARGET vornelle_c)
+  string(TOUPPER ${VORNELLE_RUNTIME_PACKAGE} runtime)
+  string(TOUPPER ${VORNELLE_DEV_PACKAGE} dev)
+  set(CPACK_DEBIAN_${runtime}_PACKAGE_NAME ${VORNELLE_RUNTIME_PACKAGE})
+  set(CPACK_DEBIAN_${runtime}_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_${runtime}_PACKAGE_CONTROL_EXTRA ${VORNELLE_LIBRARY_BUILD_DIR}/symbols)
+  set(CPACK_DEBIAN_${runtime}_DESCRIPTION "16-voice wavetable synthesiser: shared library of its C interface
+kx vornelle builds one single-cycle wave from the spectrum of a sawtooth whose
+harmonic phases are drawn toward random angles, and plays it on 16 voices.
+.
+This package holds libvornelle, the synthesiser behind a plain C interface:
+live synths played by MIDI messages or notes, their parameters and presets,
+MIDI files rendered exactly as vornelle-render renders them, and the wave a
+voice plays.")
+  set(CPACK_DEBIAN_${dev}_PACKAGE_NAME ${VORNELLE_DEV_PACKAGE})
+  set(CPACK_DEBIAN_${dev}_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_${dev}_PACKAGE_DEPENDS "${VORNELLE_RUNTIME_PACKAGE} (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_${dev}_DESCRIPTION "16-voice wavetable synthesiser: development files of its C interface
+kx vornelle builds one single-cycle wave from the spectrum of a sawtooth whose
+harmonic phases are drawn toward random angles, and plays it on 16 voices.
+.
+This package holds what a program built against libvornelle needs: the
+header vornelle/vornelle.h, the pkg-config file vornelle.pc and the CMake
+package for find_package(vornelle), with the target vornelle::vornelle.")
+endif()
+if(python IN_LIST VORNELLE_COMPONENTS)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-vornelle)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
+  # The module loads the library of its own version only.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${VORNELLE_RUNTIME_PACKAGE} (= ${PROJECT_VERSION}), python3:any, python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS python3-distributed)
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "16-voice wavetable synthesiser: Python 3 module
+kx vornelle builds one single-cycle wave from the spectrum of a sawtooth whose
+harmonic phases are drawn toward random angles, and plays it on 16 voices.
+.
+This package holds the Python module vornelle, the synthesiser's C interface
+for Python 3 with NumPy arrays: live synths, MIDI files rendered exactly as
+vornelle-render renders them, and many songs at once on a Dask cluster.")
+endif()
 include(CPack)

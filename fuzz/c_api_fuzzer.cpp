@@ -18,6 +18,9 @@
 #include <cstring>
 
 #include "c_api/vornelle.h"
+#include "finding.h"
+
+extern const char kFuzzerName[] = "C interface fuzzer";
 
 namespace {
 
@@ -31,11 +34,8 @@ constexpr size_t kLongestText = 20;  // the machine's text buffer, terminator in
 // quadruple that. Anything louder is a runaway, as a filter outside its range makes.
 constexpr float kMostFullScales = 32.0f;
 
-void Require(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "C interface fuzzer: %s (problem: \"%s\")\n", what, vornelle_problem());
-  std::abort();
-}
+// What does not hold, with the interface's own account of its latest refusal.
+void RequireOf(bool holds, const char* what) { Require(holds, what, vornelle_problem()); }
 
 struct Reader {
   const uint8_t* p;
@@ -54,27 +54,27 @@ struct Reader {
 // A call's result: a refusal must come with one of the codes and a problem text.
 void CheckResult(int32_t result) {
   if (result >= 0) return;
-  Require(result == VORNELLE_ERROR_ARGUMENT || result == VORNELLE_ERROR_MEMORY ||
-              result == VORNELLE_ERROR_SONG || result == VORNELLE_ERROR_STOPPED ||
-              result == VORNELLE_ERROR_FULL,
-          "an undocumented code");
-  Require(vornelle_problem()[0] != '\0', "a refusal without a problem text");
+  RequireOf(result == VORNELLE_ERROR_ARGUMENT || result == VORNELLE_ERROR_MEMORY ||
+                result == VORNELLE_ERROR_SONG || result == VORNELLE_ERROR_STOPPED ||
+                result == VORNELLE_ERROR_FULL,
+            "an undocumented code");
+  RequireOf(vornelle_problem()[0] != '\0', "a refusal without a problem text");
 }
 
 void CheckText(const char* text) {
   if (text == nullptr) {
-    Require(vornelle_problem()[0] != '\0', "NULL without a problem text");
+    RequireOf(vornelle_problem()[0] != '\0', "NULL without a problem text");
     return;
   }
-  Require(strnlen(text, kLongestText) < kLongestText, "a text longer than the machine's buffer");
+  RequireOf(strnlen(text, kLongestText) < kLongestText, "a text longer than the machine's buffer");
 }
 
 void CheckOutput(const VornelleSynth* synth, int32_t frames) {
   const float* out = vornelle_output(synth);
   const float limit = kMostFullScales * static_cast<float>(vornelle_full_scale());
   for (int32_t i = 0; i < frames; ++i) {
-    Require(std::isfinite(out[i]), "a sample that is not finite");
-    Require(std::fabs(out[i]) <= limit, "a sample beyond what sixteen voices can make");
+    RequireOf(std::isfinite(out[i]), "a sample that is not finite");
+    RequireOf(std::fabs(out[i]) <= limit, "a sample beyond what sixteen voices can make");
   }
 }
 
@@ -159,7 +159,7 @@ void DrawPeriod(Reader& r, uint8_t mode) {
   if (result == VORNELLE_OK) {
     const float* levels = vornelle_period_levels(period);
     for (int32_t h = 0; h <= vornelle_played_harmonics(); ++h) {
-      Require(std::isfinite(levels[h]), "a harmonic's level that is not finite");
+      RequireOf(std::isfinite(levels[h]), "a harmonic's level that is not finite");
     }
   }
   vornelle_period_destroy(period);
@@ -173,9 +173,9 @@ struct SongFrames {
 int32_t TakeFrames(void* user, const float* samples, int32_t count) {
   SongFrames& taken = *static_cast<SongFrames*>(user);
   for (int32_t i = 0; i < count; ++i)
-    Require(std::isfinite(samples[i]), "a song sample not finite");
+    RequireOf(std::isfinite(samples[i]), "a song sample not finite");
   taken.frames += count;
-  Require(taken.frames <= taken.most, "a song rendered longer than its song and tail");
+  RequireOf(taken.frames <= taken.most, "a song rendered longer than its song and tail");
   return 0;
 }
 
@@ -199,7 +199,7 @@ void PlaySong(Reader& r, uint8_t mode) {
     return;
   }
   const double seconds = vornelle_song_seconds(song);
-  Require(std::isfinite(seconds) && seconds >= 0.0, "a song of a bad length");
+  RequireOf(std::isfinite(seconds) && seconds >= 0.0, "a song of a bad length");
   const double most =
       (seconds + (std::isfinite(tail) ? std::fabs(tail) : 0.0) + 1.0) * (rate > 0 ? rate : 1);
   if (most <= kMostSongFrames) {
@@ -208,8 +208,8 @@ void PlaySong(Reader& r, uint8_t mode) {
     const int32_t result =
         vornelle_song_render(song, rate, bpm, ticksPerBeat, tail, globals, TakeFrames, &taken);
     CheckResult(result);
-    Require(result == VORNELLE_OK || taken.frames == 0 || result == VORNELLE_ERROR_SONG,
-            "a refused render that played");
+    RequireOf(result == VORNELLE_OK || taken.frames == 0 || result == VORNELLE_ERROR_SONG,
+              "a refused render that played");
   }
   vornelle_song_free(song);
 }

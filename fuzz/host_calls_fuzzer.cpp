@@ -21,10 +21,13 @@
 
 #include "dsp/render_block.h"
 #include "exports/exports.h"
+#include "finding.h"
 #include "heap_watch.h"
 #include "machine/machine.h"
 #include "machine/param_table.h"
 #include "support/machine_state.h"
+
+extern const char kFuzzerName[] = "host-call fuzzer";
 
 namespace {
 
@@ -48,15 +51,6 @@ constexpr int32_t kTicks[] = {1, 2, 5512, 65536, 1 << 30, INT32_MAX};
 
 constexpr uint32_t kCanaryBits = 0x7FA5A5A5u;     // a NaN no render produces
 constexpr uint32_t kUnwrittenBits = 0x7FC0DEADu;  // another, for frames not yet written
-
-void Fail(const char* what) {
-  std::fprintf(stderr, "host-call fuzzer: %s\n", what);
-  std::abort();
-}
-
-void Require(bool holds, const char* what) {
-  if (!holds) Fail(what);
-}
 
 // Brackets one machine operation: any heap call the operation makes on this thread is a finding.
 // The watch only counts, so a sanitizer's report (which allocates) runs to its end first.

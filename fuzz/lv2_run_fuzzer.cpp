@@ -21,6 +21,7 @@
 #include <limits>
 #include <string>
 
+#include "finding.h"
 #include "heap_watch.h"
 #include "instrument.h"
 #include "lv2/atom/forge.h"
@@ -28,6 +29,8 @@
 #include "lv2/midi/midi.h"
 #include "lv2/urid/urid.h"
 #include "lv2_ports.h"
+
+extern const char kFuzzerName[] = "LV2 run fuzzer";
 
 namespace {
 
@@ -64,15 +67,6 @@ constexpr uint8_t kStatusKinds[] = {0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0x
 
 constexpr uint32_t kCanaryBits = 0x7FA5A5A5u;
 constexpr uint32_t kUnwrittenBits = 0x7FC0DEADu;
-
-void Fail(const char* what) {
-  std::fprintf(stderr, "LV2 run fuzzer: %s\n", what);
-  std::abort();
-}
-
-void Require(bool holds, const char* what) {
-  if (!holds) Fail(what);
-}
 
 // The host's URID map: one number per URI, from 1.
 struct UridMap {

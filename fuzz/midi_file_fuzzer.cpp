@@ -11,17 +11,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "finding.h"
 #include "machine/param_table.h"
 #include "song/song.h"
 #include "song/song_render.h"
 
-namespace {
+extern const char kFuzzerName[] = "MIDI file fuzzer";
 
-void Require(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "MIDI file fuzzer: %s\n", what);
-  std::abort();
-}
+namespace {
 
 void CheckLoad(const SongLoad& load) {
   if (!load.problem.empty()) {

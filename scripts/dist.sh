@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Writes the release files into dist/: the Windows archives (32- and 64-bit DLL), the Debian
-# package, the LV2 bundle for other distributions, the web page's archive where the tree can
+# packages, the LV2 bundle for other distributions, the web page's archive where the tree can
 # build it, the source archive, the release notes and the third-party notices, and SHA256SUMS
-# over them.
+# over them. Runs in a git checkout and in the unpacked source archive alike.
 #   scripts/dist.sh             every file or a failure naming what is missing
 #   scripts/dist.sh --partial   what this machine can build; each file left out gets a SKIP line
-#   scripts/dist.sh --linux     the Debian package and the LV2 tarball alone (also from a copy of
-#                               the tree without its git history)
-# SOURCE_DATE_EPOCH (default: the last commit's time) dates the changelog, the man page and every
-# file in the archives, so that a tree built in two folders gives the same files.
+#   scripts/dist.sh --linux     the Debian packages and the LV2 tarball alone
+# SOURCE_DATE_EPOCH (default: the commit's time, from git or from the archive's MANIFEST) dates
+# the changelog, the man page and every file in the archives, so that the same commit built in
+# any folder, from the checkout or from its source archive, gives the same files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=${VORNELLE_JOBS:-$(nproc 2>/dev/null || echo 2)}
+source scripts/jobs.sh
+source scripts/source_tree.sh
 partial=0
 linux_only=0
 for option in "$@"; do
@@ -48,8 +49,17 @@ have_preset() {
   cmake --list-presets 2>/dev/null | grep -q "^ *\"$1\""
 }
 
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(source_time) || exit 1
+fi
+if ! [[ "$SOURCE_DATE_EPOCH" =~ ^[0-9]+$ ]]; then
+  echo "dist: SOURCE_DATE_EPOCH '$SOURCE_DATE_EPOCH' is not a time in seconds" >&2
+  exit 1
+fi
+export SOURCE_DATE_EPOCH
 export TZ=UTC LC_ALL=C.UTF-8
+# As dpkg-buildpackage does: the files this writes are readable by all whatever the caller's umask.
+umask 022
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -87,7 +97,6 @@ step "building the release tree under /usr with Debian's build flags (build/dist
   sh -c 'jobs=$1; shift; cmake --preset dist "$@" && cmake --build --preset dist -j "$jobs"' \
   sh "$jobs" "${linux_flags[@]}"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/dist/CMakeCache.txt)
-deb_arch=$(dpkg --print-architecture)
 machine=$(uname -m)
 
 out=$PWD/dist
@@ -129,6 +138,8 @@ windows_zip() {
   windows_text "build/dist/package/README-windows-$arch.txt" "$stage/README.txt"
   windows_text LICENSE "$stage/LICENSE.txt"
   windows_text NOTICES "$stage/NOTICES.txt"
+  # The zip keeps each file's mode: the same whatever the DLL's build or the checkout's umask.
+  chmod 0644 "$stage"/*
   touch_tree "$stage"
   (cd "$stage" && zip -q -X "$out/$name" "kx vornelle.dll" README.txt LICENSE.txt NOTICES.txt)
   written+=("$name")
@@ -139,11 +150,29 @@ if [ "$linux_only" -eq 0 ]; then
   windows_zip x64 windows64 x86_64-w64-mingw32
 fi
 
-# The Debian package, its dependencies computed from the binaries by dpkg-shlibdeps.
-step "making the Debian package (CPack)" sh -c 'cd build/dist && cpack -G DEB'
-deb="kx-vornelle_${version}_${deb_arch}.deb"
-cp "build/dist/cpack/$deb" "$out/"
-written+=("$deb")
+# The Debian packages, their dependencies computed from the binaries by dpkg-shlibdeps: the
+# renderer and instrument, the C interface's library and its development files, and the Python
+# module where the tree has it.
+rm -rf build/dist/cpack
+step "making the Debian packages (CPack)" sh -c 'cd build/dist && cpack -G DEB'
+# CPack runs ldconfig from a shared library package's maintainer scripts; Debian has dpkg run it
+# once per installation instead, by the ldconfig trigger. Such a package is packed again with the
+# trigger and without the scripts.
+ldconfig_trigger() {
+  local tree="$work/package"
+  rm -rf "$tree"
+  dpkg-deb -R "$1" "$tree"
+  rm "$tree/DEBIAN/postinst" "$tree/DEBIAN/postrm"
+  echo "activate-noawait ldconfig" >"$tree/DEBIAN/triggers"
+  dpkg-deb --root-owner-group -Zxz --build "$tree" "$1"
+}
+for deb in build/dist/cpack/*.deb; do
+  if dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./postinst 2>/dev/null | grep -qx $'\tldconfig'; then
+    step "the ldconfig trigger in $(basename "$deb")" ldconfig_trigger "$deb"
+  fi
+  cp "$deb" "$out/"
+  written+=("$(basename "$deb")")
+done
 
 # The LV2 bundle alone, stripped as in the package, with its README, the licence and the notices.
 step "packing the LV2 bundle" env DESTDIR="$work/root" cmake --install build/dist --strip
@@ -151,8 +180,13 @@ bundle="$work/root/usr/lib/lv2/kx-vornelle.lv2"
 cp build/dist/package/README-lv2.txt "$bundle/README"
 cp LICENSE NOTICES "$bundle/"
 tarball="kx-vornelle-$version-lv2-linux-$machine.tar.gz"
-tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
-  -C "$(dirname "$bundle")" -cf - kx-vornelle.lv2 | gzip -9n >"$out/$tarball"
+# tar_gz FOLDER NAME OUTPUT: FOLDER/NAME as a tarball that depends on nothing but the files' names,
+# contents and whether they are programs: sorted, one owner, one time, modes rw-r--r-- or rwxr-xr-x.
+tar_gz() {
+  tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
+    --mode=a+rX,go-w --format=gnu -C "$1" -cf - "$2" | gzip -9n >"$3"
+}
+tar_gz "$(dirname "$bundle")" kx-vornelle.lv2 "$out/$tarball"
 written+=("$tarball")
 
 if [ "$linux_only" -eq 0 ]; then
@@ -171,17 +205,35 @@ if [ "$linux_only" -eq 0 ]; then
     fi
   fi
 
-  # The source of the commit the files are built from.
+  # The source of the commit the files are built from, with its MANIFEST: the commit, its time
+  # and its files, from which the unpacked archive builds these same files again without git.
+  # From the unpacked archive, the source archive is written again from the files MANIFEST
+  # lists, and is the same bytes too.
   source_archive="kx-vornelle-$version.tar.gz"
-  if git rev-parse --verify -q HEAD >/dev/null; then
+  source_dir="$work/source/kx-vornelle-$version"
+  mkdir -p "$source_dir"
+  if source_is_checkout; then
     if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
       echo "note: the source archive holds the last commit, without the tree's uncommitted changes"
     fi
-    git archive --format=tar --prefix="kx-vornelle-$version/" HEAD | gzip -9n >"$out/$source_archive"
-    written+=("$source_archive")
+    git archive --format=tar HEAD | tar -xf - -C "$source_dir"
+    if [ "$(git ls-tree -r -z --name-only HEAD | tr -cd '\n' | wc -c)" -ne 0 ]; then
+      echo "dist: a file name of the commit holds a line end, which MANIFEST cannot list" >&2
+      exit 1
+    fi
+    commit_files=$(git ls-tree -r -z --name-only HEAD | tr '\0' '\n')
+    {
+      echo "# The source of kx vornelle $version: its commit, the commit's time and its files."
+      echo "commit $(git rev-parse HEAD)"
+      echo "time $(source_time)"
+      sed 's/^/file /' <<<"$commit_files"
+    } >"$source_dir/$source_manifest"
   else
-    missing "$source_archive: not a git checkout"
+    source_files | tar --verbatim-files-from -T - -cf - | tar -xf - -C "$source_dir"
+    cp "$source_manifest" "$source_dir/"
   fi
+  tar_gz "$work/source" "kx-vornelle-$version" "$out/$source_archive"
+  written+=("$source_archive")
   cp NEWS.md NOTICES "$out/"
   written+=(NEWS.md NOTICES)
 fi

@@ -3,7 +3,7 @@
 # test phases that run the tests again in another build.
 preset_tests() {
   local jobs
-  jobs=$(nproc 2>/dev/null || echo 2)
+  source scripts/jobs.sh
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
   ctest --preset "$1" -j "$jobs" --output-junit "$PWD/build/$1/junit.xml"

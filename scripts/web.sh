@@ -4,7 +4,7 @@
 # http://127.0.0.1:8000/ until Ctrl-C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+source scripts/jobs.sh
 for tool in emcc node npm; do
   if ! command -v "$tool" >/dev/null; then
     echo "the web page needs $tool: run ./build.sh web as root once to install it" >&2

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Writes the built site (SITE_DIR, e.g. build/web/site) as a zip for any static host:
+# Writes the built site (SITE_DIR, e.g. build/web/site) as a zip for any static host, with the
+# project's LICENSE and NOTICES (which hold the licences of the runtime libraries the WebAssembly
+# module links) beside index.html:
 #   web/make_site_zip.sh SITE_DIR ZIP_PATH
 # The same site always gives the same bytes: entries sorted by name, one fixed time stamp
 # (SOURCE_DATE_EPOCH when set), no owners or extra fields. Needs zip (Debian: zip).
@@ -10,6 +12,7 @@ if [ $# -ne 2 ]; then
 fi
 site=$1
 zip_path=$2
+tree=$(dirname "$0")/..
 if [ ! -f "$site/index.html" ]; then
   echo "$site: no index.html, not a built site (cmake --build --preset web)" >&2
   exit 1
@@ -25,6 +28,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/site"
 cp -R "$site/." "$work/site/"
+cp "$tree/LICENSE" "$tree/NOTICES" "$work/site/"
 # Modes and times as fixed as the names: the zip stores both.
 find "$work/site" -type d -exec chmod 0755 {} +
 find "$work/site" -type f -exec chmod 0644 {} +

@@ -2,8 +2,8 @@
 #include "instrument.h"
 
 #include "live/control_value.h"
-#include "player/midi_mapping.h"
 #include "lv2/atom/util.h"
+#include "player/midi_mapping.h"
 
 namespace {
 constexpr uint32_t kShortMessage = 3;  // status and two data bytes: every message that plays

@@ -47,8 +47,8 @@ struct Instrument {
                                 // kept through activation, for a port that is then unconnected
   Volume volume;
   LevelMeter meter;
-  uint32_t notes;       // note-ons received since activation, modulo kActivityWrap
-  bool settleVolume;    // the next run takes the Volume at once: nothing sounded before it
+  uint32_t notes;     // note-ons received since activation, modulo kActivityWrap
+  bool settleVolume;  // the next run takes the Volume at once: nothing sounded before it
 
  private:
   void SendControls();

@@ -21,8 +21,8 @@ constexpr const char* kVolumeComment =
     "The output's volume in dB: 0 plays the sound as it is, -60 is a thousandth of it, +6 "
     "about twice. A change glides over a few milliseconds, so moving it does not click.";
 constexpr const char* kLevelComment =
-    "The output's peak level in dB below full scale, held for 300 ms and then falling, so that "
-    "no clip goes unseen; -90 is silence.";
+    "The output's peak in dB, 0 at full scale, held for 300 ms and then falling, so that no "
+    "clip goes unseen; -90 is silence.";
 constexpr const char* kActivityComment =
     "Counts the notes received; it changes with every new note, for an activity light.";
 
@@ -46,13 +46,32 @@ std::string Decimal(double v) {
   return s;
 }
 
+// Closes a port's description and opens the next one's.
+constexpr const char* kNextPort = "\t] , [\n";
+
+// A port's classes, index, symbol, name and comment, each followed by " ;".
+void PortHead(std::FILE* f, const char* classes, uint32_t index, const char* symbol,
+              const char* name, const char* comment) {
+  std::fprintf(f,
+               "\t\ta %s ;\n\t\tlv2:index %u ;\n\t\tlv2:symbol \"%s\" ;\n\t\tlv2:name \"%s\" ;\n"
+               "\t\trdfs:comment \"%s\" ;\n",
+               classes, index, symbol, name, Quoted(comment).c_str());
+}
+
+// A float port's range, in decimals.
+void Range(std::FILE* f, double low, double high) {
+  std::fprintf(f, "\t\tlv2:minimum %s ;\n\t\tlv2:maximum %s ;\n", Decimal(low).c_str(),
+               Decimal(high).c_str());
+}
+
 // The port's scale points, each followed by " ;" for the port's next property; integer ports
 // write their values as integers.
 void ScalePoints(std::FILE* f, uint32_t port, bool integer) {
   for (const ScalePoint& p : ScalePointsOf(port)) {
     const std::string value =
         integer ? std::to_string(static_cast<int32_t>(p.value)) : Decimal(p.value);
-    std::fprintf(f, "\t\tlv2:scalePoint [\n\t\t\trdfs:label \"%s\" ;\n\t\t\trdf:value %s\n\t\t] ;\n",
+    std::fprintf(f,
+                 "\t\tlv2:scalePoint [\n\t\t\trdfs:label \"%s\" ;\n\t\t\trdf:value %s\n\t\t] ;\n",
                  Quoted(p.label).c_str(), value.c_str());
   }
 }
@@ -114,80 +133,45 @@ void Plugin(std::FILE* f) {
   // dB ports carry their unit.
   for (uint32_t i = 0; i < kControlPorts; ++i) {
     const ParameterSpec& s = kParamSpecs[i];
-    std::fprintf(f,
-                 "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
-                 "\t\tlv2:index %u ;\n"
-                 "\t\tlv2:symbol \"%s\" ;\n"
-                 "\t\tlv2:name \"%s\" ;\n"
-                 "\t\trdfs:comment \"%s\" ;\n"
-                 "\t\tlv2:default %d ;\n"
-                 "\t\tlv2:minimum %d ;\n"
-                 "\t\tlv2:maximum %d ;\n",
-                 i, ControlSymbol(i).c_str(), s.name, Quoted(kParamDescriptions[i]).c_str(),
-                 s.defaultValue,
-                 s.minValue, s.maxValue);
+    PortHead(f, "lv2:InputPort , lv2:ControlPort", i, ControlSymbol(i).c_str(), s.name,
+             kParamDescriptions[i]);
+    std::fprintf(f, "\t\tlv2:default %d ;\n\t\tlv2:minimum %d ;\n\t\tlv2:maximum %d ;\n",
+                 s.defaultValue, s.minValue, s.maxValue);
     ScalePoints(f, i, true);
-    std::fputs("\t\tlv2:portProperty lv2:integer\n\t] , [\n", f);
+    std::fputs("\t\tlv2:portProperty lv2:integer\n", f);
+    std::fputs(kNextPort, f);
   }
-  std::fprintf(f,
-               "\t\ta lv2:InputPort , atom:AtomPort ;\n"
-               "\t\tatom:bufferType atom:Sequence ;\n"
-               "\t\tatom:supports midi:MidiEvent ;\n"
-               "\t\tlv2:designation lv2:control ;\n"
-               "\t\tlv2:index %u ;\n"
-               "\t\tlv2:symbol \"%s\" ;\n"
-               "\t\tlv2:name \"MIDI in\" ;\n"
-               "\t\trdfs:comment \"%s\"\n"
-               "\t] , [\n"
-               "\t\ta lv2:OutputPort , lv2:AudioPort ;\n"
-               "\t\tlv2:index %u ;\n"
-               "\t\tlv2:symbol \"%s\" ;\n"
-               "\t\tlv2:name \"Out\" ;\n"
-               "\t\trdfs:comment \"%s\"\n"
-               "\t] , [\n",
-               kPortMidiIn, kMidiInSymbol, kMidiInComment, kPortOut, kOutSymbol, kOutComment);
-  std::fprintf(f,
-               "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
-               "\t\tlv2:index %u ;\n"
-               "\t\tlv2:symbol \"%s\" ;\n"
-               "\t\tlv2:name \"Volume\" ;\n"
-               "\t\trdfs:comment \"%s\" ;\n"
-               "\t\tlv2:default %s ;\n"
-               "\t\tlv2:minimum %s ;\n"
-               "\t\tlv2:maximum %s ;\n",
-               kPortVolume, kVolumeSymbol, kVolumeComment, Decimal(kVolumeDefaultDb).c_str(),
-               Decimal(kVolumeLowestDb).c_str(), Decimal(kVolumeHighestDb).c_str());
+  PortHead(f, "lv2:InputPort , atom:AtomPort", kPortMidiIn, kMidiInSymbol, "MIDI in",
+           kMidiInComment);
+  std::fputs(
+      "\t\tatom:bufferType atom:Sequence ;\n"
+      "\t\tatom:supports midi:MidiEvent ;\n"
+      "\t\tlv2:designation lv2:control\n",
+      f);
+  std::fputs(kNextPort, f);
+  PortHead(f, "lv2:OutputPort , lv2:AudioPort", kPortOut, kOutSymbol, "Out", kOutComment);
+  std::fputs(kNextPort, f);  // Turtle takes the comment's " ;" with nothing after it
+  PortHead(f, "lv2:InputPort , lv2:ControlPort", kPortVolume, kVolumeSymbol, "Volume",
+           kVolumeComment);
+  std::fprintf(f, "\t\tlv2:default %s ;\n", Decimal(kVolumeDefaultDb).c_str());
+  Range(f, kVolumeLowestDb, kVolumeHighestDb);
   ScalePoints(f, kPortVolume, false);
-  std::fprintf(f,
-               "\t\tunits:unit units:db\n"
-               "\t] , [\n"
-               "\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
-               "\t\tlv2:index %u ;\n"
-               "\t\tlv2:symbol \"%s\" ;\n"
-               "\t\tlv2:name \"Level\" ;\n"
-               "\t\trdfs:comment \"%s\" ;\n"
-               "\t\tlv2:minimum %s ;\n"
-               "\t\tlv2:maximum %s ;\n",
-               kPortLevel, kLevelSymbol, kLevelComment, Decimal(kLevelLowestDb).c_str(),
-               Decimal(kLevelHighestDb).c_str());
+  std::fputs("\t\tunits:unit units:db\n", f);
+  std::fputs(kNextPort, f);
+  PortHead(f, "lv2:OutputPort , lv2:ControlPort", kPortLevel, kLevelSymbol, "Level", kLevelComment);
+  Range(f, kLevelLowestDb, kLevelHighestDb);
   ScalePoints(f, kPortLevel, false);
-  std::fprintf(f,
-               "\t\tunits:unit units:db\n"
-               "\t] , [\n"
-               "\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
-               "\t\tlv2:index %u ;\n"
-               "\t\tlv2:symbol \"%s\" ;\n"
-               "\t\tlv2:name \"Activity\" ;\n"
-               "\t\trdfs:comment \"%s\" ;\n"
-               "\t\tlv2:minimum 0 ;\n"
-               "\t\tlv2:maximum %u ;\n"
-               "\t\tlv2:portProperty lv2:integer\n"
-               "\t] .\n",
-               kPortActivity, kActivitySymbol, kActivityComment, kActivityWrap - 1);
+  std::fputs("\t\tunits:unit units:db\n", f);
+  std::fputs(kNextPort, f);
+  PortHead(f, "lv2:OutputPort , lv2:ControlPort", kPortActivity, kActivitySymbol, "Activity",
+           kActivityComment);
+  std::fprintf(f, "\t\tlv2:minimum 0 ;\n\t\tlv2:maximum %u ;\n", kActivityWrap - 1);
+  std::fputs("\t\tlv2:portProperty lv2:integer\n\t] .\n", f);
 }
 
-// The window: an X11 UI that needs the host's idle calls and takes the parent window, resizing
-// and the options (the session's rate for the value texts, the screen's scale) where given.
+// The window: an X11 UI that needs the host's idle calls and takes the parent window, resizing,
+// the URID map (for its keyboard's notes) and the options (the session's rate for the value
+// texts, the screen's scale) where given.
 void Ui(std::FILE* f) {
   std::fputs(kUiPrefixes, f);
   std::fputs(kPrefixes, f);
@@ -199,8 +183,17 @@ void Ui(std::FILE* f) {
                "\tlv2:requiredFeature ui:idleInterface ;\n"
                "\tlv2:optionalFeature ui:parent , ui:resize , urid:map , opts:options ;\n"
                "\tlv2:extensionData ui:idleInterface , ui:resize ;\n"
-               "\topts:supportedOption param:sampleRate , ui:scaleFactor .\n",
+               "\topts:supportedOption param:sampleRate , ui:scaleFactor ;\n",
                kPluginUri, kUiUri, kUiUri, kUiBinary);
+  // The meter and the MIDI light follow the output ports: hosts send their values to windows
+  // that ask.
+  std::fprintf(f,
+               "\tui:portNotification [\n"
+               "\t\tui:plugin <%s> ;\n\t\tlv2:symbol \"%s\" ;\n\t\tui:protocol ui:floatProtocol\n"
+               "\t] , [\n"
+               "\t\tui:plugin <%s> ;\n\t\tlv2:symbol \"%s\" ;\n\t\tui:protocol ui:floatProtocol\n"
+               "\t] .\n",
+               kPluginUri, kLevelSymbol, kPluginUri, kActivitySymbol);
 }
 
 // The values as decimals, the form hosts write their own presets in.

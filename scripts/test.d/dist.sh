@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The release files as a user gets them: writes dist/ (scripts/dist.sh --partial), then checks
-# the Windows archives' contents and DLLs, the Debian package with lintian at every level and
-# from an unpacked root, the LV2 tarball's contents, version and dependencies, the notices in
-# each file, that no binary holds the build's folder, that the Linux files built from a copy of
-# the tree in another folder are the same bytes, the source archive, the release notes and the
-# checksums.
+# the Windows archives' contents and DLLs, the Debian packages with lintian at every level and
+# from an unpacked root, the C interface's packages as a program built against them uses them,
+# the LV2 tarball's contents, version and dependencies, the notices in each file, that no binary
+# holds the build's folder, the source archive, the release notes and the checksums, and that the
+# release built again from its unpacked source archive elsewhere is the same bytes.
 #   scripts/test.d/dist.sh LINUX_BUILD_DIR   (default build/release: the renderer the package's
 #                                             own is held to)
 set -uo pipefail
@@ -19,7 +19,13 @@ fail() {
 }
 
 # The same date as scripts/dist.sh's, so that a DLL stripped here matches one stripped there.
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+source scripts/source_tree.sh
+# The release from the source archive takes its time from there, unless it is the caller's.
+date_of_caller=${SOURCE_DATE_EPOCH:+1}
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(source_time) || exit 1
+fi
+export SOURCE_DATE_EPOCH
 # The test command takes what this machine can build; ./build.sh dist (VORNELLE_DIST_ALL=1)
 # every file or a failure.
 dist_options=(--partial)
@@ -60,7 +66,9 @@ same_text() {
 notice_sections=("mingw-w64 runtime" "winpthreads (part of mingw-w64)"
   "GCC runtime libraries (libgcc, libstdc++)" "CLI11"
   "libX11 (the LV2 window, a shared library of the system)"
-  "Cairo (the LV2 window and the renderer, a shared library of the system)")
+  "Cairo (the LV2 window and the renderer, a shared library of the system)"
+  "emscripten system library (the web page's module)" "musl (the C library of the web page's module)"
+  "libc++, libc++abi and compiler-rt (LLVM, the web page's module)")
 missing_sections=""
 for section in "${notice_sections[@]}"; do
   grep -qxF "$section" NOTICES || missing_sections+=" '$section'"
@@ -158,17 +166,29 @@ check_zip() {
 check_zip x86 windows i686-w64-mingw32 pei-i386
 check_zip x64 windows64 x86_64-w64-mingw32 pei-x86-64
 
-deb="dist/kx-vornelle_${version}_$(dpkg --print-architecture).deb"
-# Every level: errors, warnings, information and pedantic tags; any tag is a failure.
-lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" 2>&1
-lintian_status=$?
-lintian_out=$(grep -v 'running with root privileges' "$work/lintian.log")
-if [ "$lintian_status" -eq 0 ] && [ -z "$lintian_out" ]; then
-  pass "deb: lintian --display-info --pedantic reports nothing"
-else
-  echo "$lintian_out"
-  fail "deb: lintian reports $(grep -c '^[EWIP]:' <<<"$lintian_out") tags"
-fi
+deb_arch=$(dpkg --print-architecture)
+deb="dist/kx-vornelle_${version}_$deb_arch.deb"
+library_deb="dist/libvornelle1_${version}_$deb_arch.deb"
+dev_deb="dist/libvornelle-dev_${version}_$deb_arch.deb"
+python_deb="dist/python3-vornelle_${version}_all.deb"
+debs=("$deb" "$library_deb" "$dev_deb")
+[ -e python/CMakeLists.txt ] && debs+=("$python_deb")
+for package in "${debs[@]}"; do
+  if [ ! -e "$package" ]; then
+    fail "no $package"
+    continue
+  fi
+  # Every level: errors, warnings, information and pedantic tags; any tag is a failure.
+  lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$package" >"$work/lintian.log" 2>&1
+  lintian_status=$?
+  lintian_out=$(grep -v 'running with root privileges' "$work/lintian.log")
+  if [ "$lintian_status" -eq 0 ] && [ -z "$lintian_out" ]; then
+    pass "$(basename "$package"): lintian --display-info --pedantic reports nothing"
+  else
+    echo "$lintian_out"
+    fail "$(basename "$package"): lintian reports $(grep -c '^[EWIP]:' <<<"$lintian_out") tags"
+  fi
+done
 
 contents=$(dpkg-deb -c "$deb" | sed 's/^.* \.\//\//')
 docdir=/usr/share/doc/kx-vornelle
@@ -204,10 +224,30 @@ cli11_text=$(awk '$0 == "CLI11" {found = 1} body && /^=+$/ {exit}
 bsd3_text=$(awk '/^License: BSD-3-clause$/ {body = 1; next} body && !/^ / {body = 0}
   body && $0 != " ." {print substr($0, 2)}' "$root$docdir/copyright")
 if [ -n "$cli11_text" ] && [ "$cli11_text" = "$bsd3_text" ] &&
-  grep -q '^Files: usr/bin/vornelle-render' "$root$docdir/copyright"; then
-  pass "deb: the copyright file carries CLI11's licence for the renderer"
+  grep -qx 'Files: tools/vornelle-render/\*' "$root$docdir/copyright"; then
+  pass "deb: the copyright file names the renderer's source and carries CLI11's licence"
 else
-  fail "deb: the copyright file lacks CLI11's licence text from NOTICES"
+  fail "deb: the copyright file lacks the renderer's source path or CLI11's licence text from NOTICES"
+fi
+# A Files field names paths of the source tree, each of which must be there.
+absent=""
+while read -r pattern; do
+  compgen -G "$pattern" >/dev/null || absent+=" $pattern"
+done < <(sed -n 's/^Files: //p' "$root$docdir/copyright" | tr ' ' '\n')
+if [ -z "$absent" ]; then
+  pass "deb: every Files field of the copyright file names source paths"
+else
+  fail "deb: the copyright file's Files fields name what the source does not have:$absent"
+fi
+# The package's changelog has an entry for each version of the release notes, the same ones in
+# the same order.
+zcat "$root$docdir/changelog.gz" >"$work/changelog"
+changelog_versions=$(dpkg-parsechangelog -l "$work/changelog" --format rfc822 --all | sed -n "s/^Version: //p")
+news_versions=$(sed -n 's/^## \([0-9][0-9.]*\)$/\1/p' NEWS.md)
+if [ -n "$changelog_versions" ] && [ "$changelog_versions" = "$news_versions" ]; then
+  pass "deb: the changelog has the entries of NEWS.md: $(tr '\n' ' ' <<<"$changelog_versions")"
+else
+  fail "deb: the changelog's entries ($(tr '\n' ' ' <<<"$changelog_versions")) are not NEWS.md's ($(tr '\n' ' ' <<<"$news_versions"))"
 fi
 elf_files=("$root/usr/bin/vornelle-render" "$root/usr/lib/$multiarch/kx-vornelle/kx vornelle.so"
   "$root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so" "$root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle-ui.so")
@@ -298,6 +338,120 @@ else
   fail "man page: no$absent"
 fi
 
+# The C interface as a program built against it finds it: the two library packages unpacked into
+# one root, the library under its soname there, the C example of docs/c_api.md built through
+# vornelle.pc exactly as the docs say, and a CMake project that finds the package; each program
+# runs with the root's library and no LD_LIBRARY_PATH.
+library_root="$work/library-root"
+library_dir="$library_root/usr/lib/$multiarch"
+library_listing=$(dpkg-deb -c "$library_deb" | sed 's/^.* \.\//\//')
+dev_listing=$(dpkg-deb -c "$dev_deb" | sed 's/^.* \.\//\//')
+dpkg-deb -x "$library_deb" "$library_root"
+dpkg-deb -x "$dev_deb" "$library_root"
+soname=$(readelf -d "$library_dir/libvornelle.so.1" 2>/dev/null | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+if [ "$soname" = libvornelle.so.1 ] &&
+  grep -q "^/usr/lib/$multiarch/libvornelle.so.1 -> " <<<"$library_listing" &&
+  ! grep -q "/libvornelle.so\( \|$\)" <<<"$library_listing"; then
+  pass "libvornelle1: the library under its soname libvornelle.so.1, without the link for building"
+else
+  fail "libvornelle1: soname '$soname'; lists $(grep libvornelle <<<"$library_listing" | tr '\n' ' ')"
+fi
+absent_paths=""
+for path in /usr/include/vornelle/vornelle.h "/usr/lib/$multiarch/libvornelle.so -> libvornelle.so.1" \
+  "/usr/lib/$multiarch/pkgconfig/vornelle.pc" "/usr/lib/$multiarch/cmake/vornelle/vornelle-config.cmake" \
+  "/usr/lib/$multiarch/cmake/vornelle/vornelle-config-version.cmake"; do
+  grep -qxF "$path" <<<"$dev_listing" || absent_paths+=" '$path'"
+done
+dev_depends=$(dpkg-deb -f "$dev_deb" Depends)
+if [ -z "$absent_paths" ] && [ "$dev_depends" = "libvornelle1 (= $version)" ]; then
+  pass "libvornelle-dev: the header, the libvornelle.so link, vornelle.pc and the CMake package; depends on $dev_depends"
+else
+  fail "libvornelle-dev: depends on '$dev_depends'; no$absent_paths"
+fi
+# runs_with_root_library WHAT PROGRAM EXPECTED: PROGRAM succeeds, prints EXPECTED (a pattern of
+# grep -x) and loads the root's libvornelle.so.1.
+runs_with_root_library() {
+  local loaded printed
+  loaded=$(ldd "$2" | sed -n 's/^\s*libvornelle\.so\.1 => \(.*\) (0x.*/\1/p')
+  if printed=$("$2" 2>&1) && grep -qx -- "$3" <<<"$printed" && [ "$loaded" = "$library_dir/libvornelle.so.1" ]; then
+    pass "$1: runs with the unpacked libvornelle.so.1 and no LD_LIBRARY_PATH"
+  else
+    fail "$1: loads '${loaded:-no libvornelle.so.1}', prints $(tail -n 2 <<<"$printed" | tr '\n' ' ')"
+  fi
+}
+# pkg-config relocated to the root by its prefix, as for a tree installed elsewhere.
+# The example is the block after the line that names its file in the tests.
+awk '/^<!-- example: tests\/c_api\/c_api_example.c -->$/ {marked = 1; next}
+  marked && /^```c$/ {inside = 1; next} inside && /^```$/ {exit} inside' docs/c_api.md >"$work/example.c"
+root_pkg_config=(env PKG_CONFIG_LIBDIR="$library_dir/pkgconfig" pkg-config
+  --define-variable=prefix="$library_root/usr")
+pc_version=$("${root_pkg_config[@]}" --modversion vornelle 2>&1)
+if [ "$pc_version" != "$version" ]; then
+  fail "vornelle.pc: version '$pc_version', not $version"
+elif [ ! -s "$work/example.c" ]; then
+  fail "docs/c_api.md: no C example after the line <!-- example: tests/c_api/c_api_example.c -->"
+elif (cd "$work" && cc example.c $("${root_pkg_config[@]}" --cflags --libs vornelle) \
+  -Wl,-rpath,"$library_dir" -o example) >"$work/example.log" 2>&1; then
+  runs_with_root_library "docs/c_api.md's C example, built with vornelle.pc" "$work/example" '.*'
+else
+  fail "docs/c_api.md's C example does not build with pkg-config --cflags --libs vornelle: $(head -n 3 "$work/example.log" | tr '\n' ' ')"
+fi
+user="$work/cmake-user"
+mkdir -p "$user"
+cat >"$user/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.20)
+project(vornelle_user C)
+find_package(vornelle 1.2 REQUIRED)
+add_executable(user user.c)
+target_link_libraries(user PRIVATE vornelle::vornelle)
+EOF
+cat >"$user/user.c" <<'EOF'
+#include <stdio.h>
+#include <vornelle.h>
+int main(void) {
+  puts(vornelle_version());
+  return 0;
+}
+EOF
+if cmake -S "$user" -B "$user/build" -DCMAKE_PREFIX_PATH="$library_root/usr" >"$work/cmake-user.log" 2>&1 &&
+  cmake --build "$user/build" >>"$work/cmake-user.log" 2>&1; then
+  runs_with_root_library "find_package(vornelle) and vornelle::vornelle" "$user/build/user" "$version"
+else
+  fail "find_package(vornelle) against the unpacked libvornelle-dev: $(grep -m 3 -i error "$work/cmake-user.log" | tr '\n' ' ')"
+fi
+
+# The Python module as its package installs it, beside libvornelle1's library, which it loads by
+# its soname: the demo song rendered through it must be the renderer's float output at --gain 0,
+# every sample's bits and the length.
+if [ -e python/CMakeLists.txt ] && [ -e "$python_deb" ]; then
+  dpkg-deb -x "$python_deb" "$library_root"
+  "$linux_dir/vornelle-render" examples/demo.mid -o "$work/demo-float.wav" --gain 0 --format wavfloat \
+    >/dev/null 2>&1
+  if python_out=$(env PYTHONPATH="$library_root/usr/lib/python3/dist-packages" \
+    LD_LIBRARY_PATH="$library_dir" /usr/bin/python3 - examples/demo.mid "$work/demo-float.wav" <<'EOF' 2>&1
+import struct, sys
+import numpy
+import vornelle
+
+audio = vornelle.Song(sys.argv[1]).render()
+wav = open(sys.argv[2], "rb").read()
+at = 12  # the chunks after RIFF....WAVE
+while wav[at:at + 4] != b"data":
+    at += 8 + struct.unpack_from("<I", wav, at + 4)[0]
+data = wav[at + 8:at + 8 + struct.unpack_from("<I", wav, at + 4)[0]]
+print(vornelle.__file__)
+print("\n".join(sorted({line.split()[-1] for line in open("/proc/self/maps") if "libvornelle" in line})))
+print("same" if audio.astype("<f4").tobytes() == data else f"differs: {audio.size} samples, {len(data) // 4} in the file")
+EOF
+  ) && grep -qx same <<<"$python_out" &&
+    grep -qxF "$library_root/usr/lib/python3/dist-packages/vornelle/__init__.py" <<<"$python_out" &&
+    [ "$(grep -c libvornelle <<<"$python_out")" -eq 1 ] && grep -q "^$library_dir/libvornelle" <<<"$python_out"; then
+    pass "python3-vornelle: the unpacked module renders examples/demo.mid bit for bit as vornelle-render --gain 0 --format wavfloat"
+  else
+    fail "python3-vornelle: $(tail -n 3 <<<"$python_out" | tr '\n' ' ')"
+  fi
+fi
+
 tarball="dist/kx-vornelle-$version-lv2-linux-$(uname -m).tar.gz"
 tar_listing=$(tar -tzf "$tarball" | LC_ALL=C sort)
 expected=$( (cd "$root/usr/lib/lv2" && find kx-vornelle.lv2 -type f &&
@@ -359,47 +513,42 @@ else
   fail "lv2 tarball: lv2info does not find urn:kx:vornelle in it"
 fi
 
-# The same Linux files from a copy of the tree in a folder of another name and depth, without
-# its git history, at the same SOURCE_DATE_EPOCH. (help2man runs the program through the shell,
-# so the folder's name has no spaces.)
-copy="$work/another-folder/kx"
-mkdir -p "$copy"
-git ls-files -z --cached --others --exclude-standard |
-  tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -xf - -C "$copy"
-if (cd "$copy" && scripts/dist.sh --linux) >"$work/copy.log" 2>&1; then
-  mkdir -p "$work/copy-root"
-  dpkg-deb -x "$copy/dist/$(basename "$deb")" "$work/copy-root"
-  differing=""
-  for name in "$(basename "$deb")" "$(basename "$tarball")"; do
-    cmp -s "dist/$name" "$copy/dist/$name" || differing+=" $name"
-  done
-  if [ -z "$differing" ]; then
-    pass "two folders: the package and the LV2 tarball built in $copy are the same bytes"
-  else
-    fail "two folders: built in $copy,$differing differ"
-    diff -r "$root" "$work/copy-root" | head -5
-  fi
-  no_build_path "two folders: the copy's deb" "$copy" "$work/copy-root/usr/bin/vornelle-render" \
-    "$work/copy-root/usr/lib/$multiarch/kx-vornelle/kx vornelle.so" \
-    "$work/copy-root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so" \
-    "$work/copy-root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle-ui.so"
-else
-  fail "two folders: scripts/dist.sh --linux fails in $copy"
-  tail -5 "$work/copy.log"
-fi
-
-# The source archive is the commit: every file git holds there, under one top folder.
+# The source archive is the commit: every file git holds there and MANIFEST, which names the
+# commit, its time and those files, under one top folder.
 source_archive="dist/kx-vornelle-$version.tar.gz"
 if [ -e "$source_archive" ]; then
   archived=$(tar -tzf "$source_archive" | grep -v '/$' | LC_ALL=C sort)
-  committed=$(git ls-tree -r --name-only HEAD | sed "s|^|kx-vornelle-$version/|" | LC_ALL=C sort)
-  if [ "$archived" = "$committed" ]; then
-    pass "source archive: the $(wc -l <<<"$committed") files of commit $(git rev-parse --short HEAD)"
+  committed=$( (source_files && echo "$source_manifest") | sed "s|^|kx-vornelle-$version/|" | LC_ALL=C sort)
+  manifest=$(tar -xzOf "$source_archive" "kx-vornelle-$version/$source_manifest")
+  manifest_files=$(sed -n 's/^file //p' <<<"$manifest" | LC_ALL=C sort)
+  if [ "$archived" = "$committed" ] &&
+    [ "$manifest_files" = "$(source_files | LC_ALL=C sort)" ] &&
+    grep -qx "commit $(source_commit)" <<<"$manifest" && grep -qx "time $(source_time)" <<<"$manifest"; then
+    pass "source archive: the $(wc -l <<<"$committed") files of commit $(source_commit | cut -c 1-12), its MANIFEST naming the commit, its time and its files"
   else
-    fail "source archive: not the files of HEAD ($(diff <(echo "$archived") <(echo "$committed") | head -3 | tr '\n' ' '))"
+    fail "source archive: not the files of the commit, or a MANIFEST that does not name them ($(diff <(echo "$archived") <(echo "$committed") | head -3 | tr '\n' ' '))"
   fi
 else
   fail "no $source_archive"
+fi
+
+# An unpacked archive's MANIFEST lists the tree's own files: one that leads outside is refused,
+# so that the source archive written from it holds nothing from elsewhere.
+refused="" taken=""
+for name in ../NOTICES /etc/passwd docs/../../NOTICES ..; do
+  printf 'commit 0\ntime 0\nfile README.md\nfile %s\n' "$name" >"$work/MANIFEST"
+  (cd "$work" && source "$tree/scripts/source_tree.sh" && source_files >/dev/null 2>&1) || refused+=" $name"
+done
+for name in docs/a..b.md ..hidden; do
+  printf 'commit 0\ntime 0\nfile %s\n' "$name" >"$work/MANIFEST"
+  [ "$(cd "$work" && source "$tree/scripts/source_tree.sh" && source_files 2>/dev/null)" = "$name" ] &&
+    taken+=" $name"
+done
+rm -f "$work/MANIFEST"
+if [ "$refused" = " ../NOTICES /etc/passwd docs/../../NOTICES .." ] && [ "$taken" = " docs/a..b.md ..hidden" ]; then
+  pass "MANIFEST: file names that lead outside the tree refused, names with dots in them taken"
+else
+  fail "MANIFEST: refused only$refused; took only$taken"
 fi
 
 # One entry per version, the newest first, and this version's entry at the top.
@@ -426,6 +575,11 @@ if [ -e "$site_zip" ]; then
     fail "web zip lists: $(head -5 <<<"$site_listing" | tr '\n' ' ')"
   fi
   unzip -q -d "$work/site" "$site_zip"
+  if cmp -s "$work/site/LICENSE" LICENSE && cmp -s "$work/site/NOTICES" NOTICES; then
+    pass "web zip: LICENSE and NOTICES (with the module's runtime libraries) as in the tree"
+  else
+    fail "web zip: no LICENSE or NOTICES, or not the tree's"
+  fi
   no_build_path "web zip" "$tree" "$work/site/vornelle.wasm"
 fi
 
@@ -435,6 +589,37 @@ if (cd dist && sha256sum --quiet -c SHA256SUMS) && [ "$listed" = "$present" ]; t
   pass "SHA256SUMS: every file in dist/, each sum right"
 else
   fail "SHA256SUMS does not match dist/ (lists: $(tr '\n' ' ' <<<"$listed"))"
+fi
+
+# The release again from its source archive as a user unpacks it, in a folder of another name and
+# depth, without git: with the files' modes of umask 077 (the archive's own are ignored), umask
+# 077, another time zone and language. Every release file must be the same bytes. (help2man runs
+# the program through the shell, so the folder's name has no spaces.)
+copy="$work/another-folder/deeper/kx-vornelle-$version"
+mkdir -p "$(dirname "$copy")"
+if [ ! -e "$source_archive" ]; then
+  fail "from the source archive: there is none"
+elif (umask 077 && tar --no-same-permissions -xzf "$source_archive" -C "$(dirname "$copy")" &&
+  cd "$copy" && if [ -z "$date_of_caller" ]; then unset SOURCE_DATE_EPOCH; fi &&
+  TZ=Pacific/Chatham LANG=de_DE.UTF-8 LC_ALL= scripts/dist.sh "${dist_options[@]}") >"$work/copy.log" 2>&1; then
+  differing=""
+  for name in $(ls dist) $(ls "$copy/dist"); do
+    cmp -s "dist/$name" "$copy/dist/$name" || differing+=" $name"
+  done
+  if [ -z "$differing" ]; then
+    pass "from the source archive, under umask 077, TZ and LANG of elsewhere: the $(ls dist | wc -l) release files are the same bytes"
+  else
+    fail "from the source archive in $copy:$(tr ' ' '\n' <<<"$differing" | sort -u | tr '\n' ' ')differ"
+  fi
+  mkdir -p "$work/copy-root"
+  dpkg-deb -x "$copy/$deb" "$work/copy-root"
+  no_build_path "from the source archive: the deb" "$copy" "$work/copy-root/usr/bin/vornelle-render" \
+    "$work/copy-root/usr/lib/$multiarch/kx-vornelle/kx vornelle.so" \
+    "$work/copy-root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle.so" \
+    "$work/copy-root/usr/lib/lv2/kx-vornelle.lv2/kx-vornelle-ui.so"
+else
+  fail "from the source archive: scripts/dist.sh ${dist_options[*]} fails in $copy"
+  tail -5 "$work/copy.log"
 fi
 
 [ "$failures" -eq 0 ] || echo "$failures dist checks failed"

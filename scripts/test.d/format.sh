@@ -7,11 +7,9 @@ if ! command -v clang-format >/dev/null; then
   echo "SKIP: clang-format is not installed (Debian: clang-format)"
   exit 0
 fi
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  mapfile -t sources < <(git ls-files '*.c' '*.cpp' '*.h')
-else
-  mapfile -t sources < <(find src tools plugins tests bench fuzz examples packaging \
-    -name '*.c' -o -name '*.cpp' -o -name '*.h')
-fi
+# The commit's sources, in a git checkout or the unpacked source archive.
+source scripts/source_tree.sh
+files=$(source_files)
+mapfile -t sources < <(grep -E '\.(c|cpp|h)$' <<<"$files")
 clang-format --dry-run -Werror "${sources[@]}"
 echo "${#sources[@]} sources formatted as .clang-format says"

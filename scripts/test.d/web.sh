@@ -13,7 +13,7 @@ done
 if ! command -v chromium >/dev/null && ! command -v chromium-browser >/dev/null; then
   echo "web browser tests: SKIP, no chromium on PATH (Debian: chromium)"
 fi
-jobs=$(nproc 2>/dev/null || echo 2)
+source scripts/jobs.sh
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
 VORNELLE_NATIVE=$native node --test web/test/module.test.mjs web/test/midi_input.test.mjs web/test/wav.test.mjs \

@@ -46,4 +46,13 @@ int32_t CheckHandle(const void* handle, const char* what) {
   return Refuse(VORNELLE_ERROR_ARGUMENT, "no %s (NULL)", what);
 }
 
+int32_t CheckOutput(const float* out, int64_t frames) {
+  if (frames < 0) {
+    return Refuse(VORNELLE_ERROR_ARGUMENT, "frames %lld: give 0 or more",
+                  static_cast<long long>(frames));
+  }
+  if (out == nullptr && frames > 0) return Refuse(VORNELLE_ERROR_ARGUMENT, "no output (NULL)");
+  return VORNELLE_OK;
+}
+
 const ParameterSpec& GlobalParam(int32_t index) { return kParamSpecs[index]; }

@@ -17,5 +17,11 @@ int32_t CheckStatusByte(int32_t status);
 // A handle the caller must pass; `what` names it ("synth", "song").
 int32_t CheckHandle(const void* handle, const char* what);
 
+// A caller's output buffer for `frames` (0 or more) samples; NULL only with 0 frames.
+int32_t CheckOutput(const float* out, int64_t frames);
+// Host units to 1.0 at full scale, for the calls that write the caller's buffer: a power of
+// two, so every sample scales exactly.
+constexpr float kUnitScale = 1.0f / kFullScale;
+
 // The global parameter's row in the machine's table; `index` must have passed the check.
 const ParameterSpec& GlobalParam(int32_t index);

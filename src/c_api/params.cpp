@@ -52,6 +52,20 @@ const char* vornelle_param_description(int32_t index) {
   return CheckParamIndex(index) == VORNELLE_OK ? kParamDescriptions[index] : nullptr;
 }
 
+namespace {
+
+// Made once from the parameter table, so that every call returns a text that stays.
+constexpr ParamSymbolText kSymbols[kGlobalParamCount] = {
+    ParamSymbol(kParamWaveform), ParamSymbol(kParamStrength), ParamSymbol(kParamLowpass),
+    ParamSymbol(kParamShape),    ParamSymbol(kParamDecay),    ParamSymbol(kParamRelease),
+};
+
+}  // namespace
+
+const char* vornelle_param_symbol(int32_t index) {
+  return CheckParamIndex(index) == VORNELLE_OK ? kSymbols[index].text : nullptr;
+}
+
 int32_t vornelle_param_min(int32_t index) {
   const int32_t checked = CheckParamIndex(index);
   return checked == VORNELLE_OK ? GlobalParam(index).minValue : checked;

@@ -12,10 +12,7 @@
 #include "song/song.h"
 #include "song/song_render.h"
 
-namespace {
-// Host units to 1.0 at full scale: a power of two, so every sample scales exactly.
-constexpr float kUnitScale = 1.0f / kFullScale;
-}  // namespace
+namespace {}  // namespace
 
 struct VornellePlayer {
   Song song;  // its counts and length; its events live on in the render's timeline
@@ -30,21 +27,19 @@ struct VornellePlayer {
 
 namespace {
 
+// The reader's counts follow the render's, in the order of the song's left-out counts.
+constexpr int32_t kFirstLeftOut = VORNELLE_COUNT_LEFT_OUT_NOTES;
+static_assert(VORNELLE_COUNT_PITCH_BENDS - kFirstLeftOut == VORNELLE_LEFT_OUT_PITCH_BENDS);
+static_assert(VORNELLE_COUNT_PROGRAM_CHANGES - kFirstLeftOut == VORNELLE_LEFT_OUT_PROGRAM_CHANGES);
+static_assert(VORNELLE_COUNT_AFTERTOUCH - kFirstLeftOut == VORNELLE_LEFT_OUT_AFTERTOUCH);
+static_assert(VORNELLE_LEFT_OUT_NOTES == 0);
+
 VornellePlayer* Open(const uint8_t* bytes, int32_t size, const VornelleSongSettings* given,
                      int32_t* error) {
-  if (size < 0 || size > kMaxSongBytes) {
-    return RefuseOpen(error, VORNELLE_ERROR_ARGUMENT, "a MIDI file of %d bytes is outside 0..%d",
-                      size, kMaxSongBytes);
-  }
-  if (bytes == nullptr && size > 0) {
-    return RefuseOpen(error, VORNELLE_ERROR_ARGUMENT, "no bytes (NULL) for a file of %d", size);
-  }
   VornelleSongSettings settings;
-  int32_t checked = TakeSongSettings(given, settings);
-  if (checked != VORNELLE_OK) {
-    if (error != nullptr) *error = checked;
-    return nullptr;
-  }
+  int32_t checked = CheckSongBytes(bytes, size);
+  if (checked == VORNELLE_OK) checked = TakeSongSettings(given, settings);
+  if (checked != VORNELLE_OK) return FailOpen(error, checked);
   SongLoad loaded = ParseSong(std::vector<uint8_t>(bytes, bytes + size),
                               static_cast<uint16_t>(settings.channels));
   if (!loaded.problem.empty())
@@ -57,10 +52,7 @@ VornellePlayer* Open(const uint8_t* bytes, int32_t size, const VornelleSongSetti
   RenderSettings render;
   int32_t tracks = 0;
   checked = PlanRender(loaded.song, settings, render, tracks);
-  if (checked != VORNELLE_OK) {
-    if (error != nullptr) *error = checked;
-    return nullptr;
-  }
+  if (checked != VORNELLE_OK) return FailOpen(error, checked);
 
   VornellePlayer* player = new (std::nothrow) VornellePlayer;
   if (player == nullptr) {
@@ -105,13 +97,9 @@ int64_t vornelle_player_bound(const VornellePlayer* player) {
 }
 
 int64_t vornelle_player_read(VornellePlayer* player, float* out, int64_t frames) {
-  const int32_t checked = CheckHandle(player, "player");
+  int32_t checked = CheckHandle(player, "player");
+  if (checked == VORNELLE_OK) checked = CheckOutput(out, frames);
   if (checked != VORNELLE_OK) return checked;
-  if (frames < 0) {
-    return Refuse(VORNELLE_ERROR_ARGUMENT, "frames %lld: give 0 or more",
-                  static_cast<long long>(frames));
-  }
-  if (out == nullptr && frames > 0) return Refuse(VORNELLE_ERROR_ARGUMENT, "no output (NULL)");
   return player->render.Read(out, frames, kUnitScale);
 }
 
@@ -139,13 +127,10 @@ double vornelle_player_count(const VornellePlayer* player, int32_t what) {
     case VORNELLE_COUNT_STOLEN:
       return static_cast<double>(stats.stolen);
     case VORNELLE_COUNT_LEFT_OUT_NOTES:
-      return SongLeftOut(player->song, VORNELLE_LEFT_OUT_NOTES);
     case VORNELLE_COUNT_PITCH_BENDS:
-      return SongLeftOut(player->song, VORNELLE_LEFT_OUT_PITCH_BENDS);
     case VORNELLE_COUNT_PROGRAM_CHANGES:
-      return SongLeftOut(player->song, VORNELLE_LEFT_OUT_PROGRAM_CHANGES);
     case VORNELLE_COUNT_AFTERTOUCH:
-      return SongLeftOut(player->song, VORNELLE_LEFT_OUT_AFTERTOUCH);
+      return SongLeftOut(player->song, what - kFirstLeftOut);
     default:
       return Refuse(VORNELLE_ERROR_ARGUMENT, "count %d is outside %d..%d", what,
                     VORNELLE_COUNT_TRACKS, VORNELLE_COUNT_AFTERTOUCH);

@@ -42,4 +42,9 @@ std::nullptr_t RefuseOpen(int32_t* error, int32_t code, const char* format, ...)
   return nullptr;
 }
 
+std::nullptr_t FailOpen(int32_t* error, int32_t code) {
+  if (error != nullptr) *error = code;
+  return nullptr;
+}
+
 const char* ProblemText() { return problem; }

@@ -15,6 +15,8 @@
 // not null) to `code`, and returns NULL.
 [[gnu::format(printf, 3, 4)]] std::nullptr_t RefuseOpen(int32_t* error, int32_t code,
                                                         const char* format, ...);
+// For a refusal whose problem is already set: `*error` (when not null) to `code`, and NULL.
+std::nullptr_t FailOpen(int32_t* error, int32_t code);
 // `*error` (when not null) to VORNELLE_OK, and `made`.
 template <typename T>
 T* Opened(int32_t* error, T* made) {

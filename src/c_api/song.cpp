@@ -30,18 +30,9 @@ int32_t vornelle_song_max_bytes() { return kMaxSongBytes; }
 
 VornelleSong* vornelle_song_open(const uint8_t* bytes, int32_t size, int32_t channels,
                                  int32_t* error) {
-  if (size < 0 || size > kMaxSongBytes) {
-    return RefuseOpen(error, VORNELLE_ERROR_ARGUMENT, "a MIDI file of %d bytes is outside 0..%d",
-                      size, kMaxSongBytes);
-  }
-  if (bytes == nullptr && size > 0) {
-    return RefuseOpen(error, VORNELLE_ERROR_ARGUMENT, "no bytes (NULL) for a file of %d", size);
-  }
-  const int32_t checked = CheckChannels(channels);
-  if (checked != VORNELLE_OK) {
-    if (error != nullptr) *error = checked;
-    return nullptr;
-  }
+  int32_t checked = CheckSongBytes(bytes, size);
+  if (checked == VORNELLE_OK) checked = CheckChannels(channels);
+  if (checked != VORNELLE_OK) return FailOpen(error, checked);
   VornelleSong* song = new (std::nothrow) VornelleSong{};
   if (song == nullptr) {
     return RefuseOpen(error, VORNELLE_ERROR_MEMORY,

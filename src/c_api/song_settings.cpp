@@ -104,6 +104,17 @@ int32_t CheckRenderSettings(const VornelleSongSettings& s) {
   return checked;
 }
 
+int32_t CheckSongBytes(const uint8_t* bytes, int32_t size) {
+  if (size < 0 || size > kMaxSongBytes) {
+    return Refuse(VORNELLE_ERROR_ARGUMENT, "a MIDI file of %d bytes is outside 0..%d", size,
+                  kMaxSongBytes);
+  }
+  if (bytes == nullptr && size > 0) {
+    return Refuse(VORNELLE_ERROR_ARGUMENT, "no bytes (NULL) for a file of %d", size);
+  }
+  return VORNELLE_OK;
+}
+
 int32_t CheckChannels(int32_t channels) {
   if (channels >= 1 && channels <= kAllChannels) return VORNELLE_OK;
   return Refuse(VORNELLE_ERROR_ARGUMENT,

@@ -17,6 +17,8 @@ void DefaultSongSettings(VornelleSongSettings& settings);
 int32_t TakeSongSettings(const VornelleSongSettings* given, VornelleSongSettings& settings);
 // Rate, tempo, ticks, tail and the starting values in their ranges (not channels or length).
 int32_t CheckRenderSettings(const VornelleSongSettings& settings);
+// A MIDI file's `size` bytes at `bytes`: 0..kMaxSongBytes, NULL only when empty.
+int32_t CheckSongBytes(const uint8_t* bytes, int32_t size);
 // The channel bits 1..0xFFFF.
 int32_t CheckChannels(int32_t channels);
 

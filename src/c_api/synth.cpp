@@ -15,8 +15,6 @@ namespace {
 
 constexpr int32_t kMaxFrames = 4096;  // most output frames one render writes
 constexpr float kHostUnits = 1.0f;    // the live machine's scale for samples in host units
-// Host units to 1.0 at full scale: a power of two, so every sample scales exactly.
-constexpr float kUnitScale = 1.0f / kFullScale;
 // The live machine renders an int32 count at a time; the queued offsets all lie in the first
 // piece (they are below kMaxFrames).
 constexpr int64_t kRenderPiece = int64_t{1} << 30;
@@ -61,10 +59,7 @@ int32_t CheckRate(int32_t sampleRate) {
 
 VornelleSynth* vornelle_synth_open(int32_t sampleRate, int32_t* error) {
   const int32_t checked = CheckRate(sampleRate);
-  if (checked != VORNELLE_OK) {
-    if (error != nullptr) *error = checked;
-    return nullptr;
-  }
+  if (checked != VORNELLE_OK) return FailOpen(error, checked);
   VornelleSynth* synth = new (std::nothrow) VornelleSynth{};
   if (synth == nullptr || !synth->live.Create(sampleRate)) {
     delete synth;
@@ -150,13 +145,9 @@ int32_t vornelle_render(VornelleSynth* synth, int32_t frames) {
 }
 
 int32_t vornelle_render_into(VornelleSynth* synth, float* out, int64_t frames) {
-  const int32_t checked = CheckHandle(synth, "synth");
+  int32_t checked = CheckHandle(synth, "synth");
+  if (checked == VORNELLE_OK) checked = CheckOutput(out, frames);
   if (checked != VORNELLE_OK) return checked;
-  if (frames < 0) {
-    return Refuse(VORNELLE_ERROR_ARGUMENT, "frames %lld: give 0 or more",
-                  static_cast<long long>(frames));
-  }
-  if (out == nullptr && frames > 0) return Refuse(VORNELLE_ERROR_ARGUMENT, "no output (NULL)");
   bool sounding = false;
   for (int64_t done = 0; done < frames; done += kRenderPiece) {
     const int64_t n = frames - done < kRenderPiece ? frames - done : kRenderPiece;

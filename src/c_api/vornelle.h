@@ -2,8 +2,8 @@
    Python module, another plug-in format): live synths, parameters and their texts, presets,
    songs and song players, the played period and the wavetable.
 
-   Errors. Every call checks its arguments. A function returning int32_t or int64_t returns a
-   negative VORNELLE_ERROR_* code when it refuses or fails, a function returning a pointer
+   Errors. Every call checks its arguments. A function returning int32_t, int64_t or double
+   returns a negative VORNELLE_ERROR_* code when it refuses or fails, a function returning a pointer
    returns NULL (the _open constructors also give the code); vornelle_problem() then says why
    in one line of English, vornelle_error_text() what the code means. Calls that succeed leave
    the problem text as it was. Nothing here aborts, throws or writes to stdout or stderr.
@@ -90,6 +90,9 @@ VORNELLE_API const char* vornelle_param_name(int32_t index);
 /* What parameter `index` does, a sentence in a user's words (the text front ends show on
    hover and in port comments). */
 VORNELLE_API const char* vornelle_param_description(int32_t index);
+/* The parameter's name in lower case ("waveform"): the renderer's option, the LV2 port symbol
+   and the page's song option. NULL for an index outside 0..5. */
+VORNELLE_API const char* vornelle_param_symbol(int32_t index);
 /* The range and default of parameter `index`; all are 0 or more. */
 VORNELLE_API int32_t vornelle_param_min(int32_t index);
 VORNELLE_API int32_t vornelle_param_max(int32_t index);
@@ -345,7 +348,7 @@ VORNELLE_API VornelleMeter* vornelle_meter_open(int32_t sample_rate, int32_t* er
 VORNELLE_API int32_t vornelle_meter_process(VornelleMeter* meter, const float* samples,
                                             int32_t count);
 /* The peak as it stands in dBFS (0 at full scale, above 0 past it), never below the floor;
-   NaN (an argument error) for a NULL meter. */
+   NaN for a NULL meter (an argument error: readings are negative, so no code can say it). */
 VORNELLE_API double vornelle_meter_db(const VornelleMeter* meter);
 /* Back to the floor, as when opened. */
 VORNELLE_API int32_t vornelle_meter_reset(VornelleMeter* meter);

@@ -12,3 +12,9 @@ int32_t ControlValue(float value, const ParameterSpec& param, int32_t previous) 
   if (v >= param.maxValue) return param.maxValue;
   return static_cast<int32_t>(std::floor(v + 0.5));
 }
+
+int32_t HeldToRange(int64_t value, const ParameterSpec& param) {
+  if (value < param.minValue) return param.minValue;
+  if (value > param.maxValue) return param.maxValue;
+  return static_cast<int32_t>(value);
+}

@@ -10,3 +10,5 @@
 // minimum and maximum; infinities land on the nearer end. NaN carries no value and gives
 // `previous` back.
 int32_t ControlValue(float value, const ParameterSpec& param, int32_t previous);
+// An integer `value` held inside the parameter's minimum and maximum.
+int32_t HeldToRange(int64_t value, const ParameterSpec& param);

@@ -21,8 +21,8 @@ struct LevelMeter {
   // The peak as it stands, in dBFS (0 at full scale), never below kMeterFloorDb.
   double Db() const;
 
-  double peak;        // the held or falling peak, as a sample's magnitude
-  int32_t holdLeft;   // frames the peak is still held
+  double peak;         // the held or falling peak, as a sample's magnitude
+  int32_t holdLeft;    // frames the peak is still held
   int32_t holdFrames;  // kMeterHoldMs at this rate
-  double fall;        // the peak's factor per frame once the hold is over
+  double fall;         // the peak's factor per frame once the hold is over
 };

@@ -51,7 +51,9 @@ class LiveMachine {
   // A raw MIDI channel message, taken `offset` frames into the next Render (docs/midi.md says
   // what each does). Messages come in time order: one before the previous one's frame is taken
   // at that frame, one past the Render's end at its end. False when the queue is full: render
-  // up to this message's frame and give it again at offset 0.
+  // up to this message's frame and give it again at offset 0. Until then the renders keep the
+  // queued messages past their end at their own frames, and the message given again is taken
+  // where they stopped, even before messages queued for later frames.
   bool Midi(uint8_t status, uint8_t data1, uint8_t data2, int32_t offset);
   // Every held note ends with its release, as the host's stop button does; queued messages
   // are taken first.
@@ -72,6 +74,9 @@ class LiveMachine {
  private:
   void Start();
   void HandOver();
+  int32_t FramesToNextOff() const;
+  void CountDownOffs(int32_t frames);
+  void KeepMessagesPast(int32_t from, int32_t frames);
   void RenderPiece(float* out, int32_t frames, float scale, bool& sounding);
   void RenderSpan(float* out, int32_t frames, float scale, bool& sounding);
 
@@ -80,6 +85,11 @@ class LiveMachine {
   NotePlayer player_;    // holds the writes the machine has not received yet
   LiveMessage queue_[kLiveQueueLength];
   int32_t queued_ = 0;
+  // A message was refused and its caller renders up to its frame before giving it again.
+  bool refused_ = false;
+  // Output frames until each track's waiting note off may reach the machine (0: none waits
+  // on the count), so that a note that ended where it started sounds for a whole chunk.
+  int32_t offDue_[kVoices];
   bool soundControllers_ = true;
   float scratch_[kLiveScratchFrames];
 };

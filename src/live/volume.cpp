@@ -12,7 +12,8 @@ constexpr double kDbPerDecade = 20.0;  // dB of an amplitude ratio of ten
 double GainFromDb(double db) { return std::pow(10.0, db / kDbPerDecade); }
 
 void Volume::Init(int32_t sampleRate) {
-  const int32_t frames = static_cast<int32_t>(std::lround(sampleRate * kVolumeRampMs / kMsPerSecond));
+  const int32_t frames =
+      static_cast<int32_t>(std::lround(sampleRate * kVolumeRampMs / kMsPerSecond));
   rampFrames = frames < 1 ? 1 : frames;
   db = static_cast<float>(kVolumeDefaultDb);
   gain = target = GainFromDb(kVolumeDefaultDb);

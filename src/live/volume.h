@@ -29,10 +29,10 @@ struct Volume {
   void Process(float* samples, int32_t count);
   bool Ramping() const { return rampLeft > 0; }
 
-  double gain;      // the gain reached at the next frame
-  double target;    // the setting's gain
-  double step;      // added to the gain per frame while ramping
-  int32_t rampLeft;  // frames until the gain is the target
+  double gain;         // the gain reached at the next frame
+  double target;       // the setting's gain
+  double step;         // added to the gain per frame while ramping
+  int32_t rampLeft;    // frames until the gain is the target
   int32_t rampFrames;  // frames a ramp lasts at this rate, at least 1
-  float db;          // the setting, as last held
+  float db;            // the setting, as last held
 };

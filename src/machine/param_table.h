@@ -57,6 +57,24 @@ inline constexpr const char* kParamDescriptions[kGlobalParamCount] = {
     "How long a note fades after its key is let go: higher is longer.",
 };
 
+// A parameter's name in lower case ("waveform", "lowpass"): the one word the renderer's options,
+// the LV2 instrument's port symbols and the web page's option names call it by. Made from the
+// table's name, so a renamed parameter renames all of them.
+constexpr int32_t kParamSymbolBytes = 16;  // the longest name and its terminating zero
+struct ParamSymbolText {
+  char text[kParamSymbolBytes];
+};
+constexpr ParamSymbolText ParamSymbol(int32_t index) {
+  ParamSymbolText symbol{};
+  const char* name = kParamSpecs[index].name;
+  for (int32_t i = 0; name[i] != '\0' && i + 1 < kParamSymbolBytes; ++i) {
+    const char c = name[i];
+    symbol.text[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return symbol;
+}
+static_assert(ParamSymbol(kParamWaveform).text[0] == 'w');
+
 // Each global parameter's byte in the host's block, in table order.
 constexpr uint8_t GlobalParams::*kGlobalFields[kGlobalParamCount] = {
     &GlobalParams::waveform, &GlobalParams::strength, &GlobalParams::lowpass,

@@ -46,14 +46,14 @@ int32_t SoundControllerParam(int32_t controller) {
   return index >= 0 && index < kGlobalParamCount ? index : -1;
 }
 
-void NotePlayer::Init(const ParameterSpec* const* params, int32_t count, int32_t tickLength,
+void NotePlayer::Init(const ParameterSpec* const* params, int32_t tracksInUse, int32_t tickLength,
                       uint8_t startVolume) {
   for (int32_t i = 0; i < kParamCount; ++i) specs[i] = *params[i];
-  trackCount = count < 1 ? 1 : (count > kVoices ? kVoices : count);
+  trackCount = tracksInUse < 1 ? 1 : (tracksInUse > kVoices ? kVoices : tracksInUse);
   samplesPerTick = tickLength;
   order = 0;
   stats = PlayerStats{};
-  for (PlayerTrack& s : state) s = PlayerTrack{TrackState::kFree, false, false, 0, 0, 0, 0};
+  for (PlayerTrack& s : trackUse) s = PlayerTrack{TrackState::kFree, false, false, 0, 0, 0, 0};
   for (Channel& c : channels) c = Channel{false, startVolume, kFullExpression};
   for (auto& channel : orphanOffs) {
     for (uint16_t& n : channel) n = 0;
@@ -62,12 +62,20 @@ void NotePlayer::Init(const ParameterSpec* const* params, int32_t count, int32_t
 }
 
 void NotePlayer::BeginTick() {
+  ClearWrites();
+  for (int32_t t = 0; t < kVoices; ++t) WriteWaitingOff(t);
+}
+
+void NotePlayer::ClearWrites() {
   global = GlobalParams{kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
   for (TrackParams& p : tracks) p = TrackParams{kNoNote, kNoValue, kNoValue};
-  for (int32_t t = 0; t < kVoices; ++t) {
-    state[t].written = false;
-    if (state[t].state == TrackState::kEnding) WriteOff(t, 0);
-  }
+  for (PlayerTrack& s : trackUse) s.written = false;
+  NoteTrackUse();
+}
+
+void NotePlayer::WriteWaitingOff(int32_t t) {
+  if (trackUse[t].state != TrackState::kEnding) return;
+  WriteOff(t, 0);
   NoteTrackUse();
 }
 
@@ -90,9 +98,9 @@ void NotePlayer::NoteOn(int32_t channel, int32_t key, int32_t velocity, int64_t 
   // A note the pedal holds restarts where it sounds, unless its track already carries this
   // tick's write (its own note-on), which the new one must not replace.
   int32_t t = OldestHeld(channel, key, true);
-  if (t == kNoTrack || state[t].written) {
+  if (t == kNoTrack || trackUse[t].written) {
     t = ChooseTrack();
-    const PlayerTrack& s = state[t];
+    const PlayerTrack& s = trackUse[t];
     if (s.state != TrackState::kFree) {
       ++stats.stolen;
       // A held note's own off is still to come; an ending one, or one the pedal holds, has
@@ -100,7 +108,7 @@ void NotePlayer::NoteOn(int32_t channel, int32_t key, int32_t velocity, int64_t 
       if (s.state == TrackState::kHeld && !s.sustained) ++orphanOffs[s.channel][s.key];
     }
   }
-  PlayerTrack& s = state[t];
+  PlayerTrack& s = trackUse[t];
   tracks[t] = TrackParams{note, VelocityByte(velocity, specs[kParamVelocity]),
                           DelayByte(offset, samplesPerTick, specs[kParamDelay])};
   s.state = TrackState::kHeld;
@@ -122,7 +130,7 @@ void NotePlayer::NoteOff(int32_t channel, int32_t key, int64_t offset) {
   const int32_t oldest = OldestHeld(channel, key, false);
   if (oldest == kNoTrack) return;
   if (channels[channel].pedal) {
-    state[oldest].sustained = true;
+    trackUse[oldest].sustained = true;
     return;
   }
   EndNote(oldest, offset);
@@ -154,7 +162,8 @@ void NotePlayer::ControlChange(int32_t channel, int32_t controller, int32_t valu
     case kAllSoundOffController:
     case kAllNotesOffController:
       for (int32_t t = 0; t < trackCount; ++t) {
-        if (state[t].state == TrackState::kHeld && state[t].channel == channel) EndNote(t, offset);
+        if (trackUse[t].state == TrackState::kHeld && trackUse[t].channel == channel)
+          EndNote(t, offset);
       }
       for (uint16_t& n : orphanOffs[channel]) n = 0;
       NoteTrackUse();
@@ -184,7 +193,7 @@ void NotePlayer::Message(uint8_t status, uint8_t data1, uint8_t data2, int64_t o
 
 void NotePlayer::ReleaseAll(int64_t offset) {
   for (int32_t t = 0; t < trackCount; ++t) {
-    if (state[t].state == TrackState::kHeld) EndNote(t, offset);
+    if (trackUse[t].state == TrackState::kHeld) EndNote(t, offset);
   }
   for (auto& channel : orphanOffs) {
     for (uint16_t& n : channel) n = 0;
@@ -194,14 +203,14 @@ void NotePlayer::ReleaseAll(int64_t offset) {
 
 bool NotePlayer::OffsWaiting() const {
   for (int32_t t = 0; t < trackCount; ++t) {
-    if (state[t].state == TrackState::kEnding) return true;
+    if (trackUse[t].state == TrackState::kEnding) return true;
   }
   return false;
 }
 
 int32_t NotePlayer::HeldTracks() const {
   int32_t n = 0;
-  for (int32_t t = 0; t < trackCount; ++t) n += state[t].state != TrackState::kFree;
+  for (int32_t t = 0; t < trackCount; ++t) n += trackUse[t].state != TrackState::kFree;
   return n;
 }
 
@@ -212,12 +221,12 @@ int32_t NotePlayer::ChooseTrack() const {
   int32_t best = kNoTrack;
   int32_t rank = 0;
   for (int32_t t = 0; t < trackCount; ++t) {
-    const PlayerTrack& s = state[t];
+    const PlayerTrack& s = trackUse[t];
     const bool isFree = s.state == TrackState::kFree;
     const int32_t r = isFree ? (s.written ? 3 : 4) : (s.written ? 1 : 2);
     const int64_t age = isFree ? s.freedOrder : s.startOrder;
     const int64_t bestAge =
-        best == kNoTrack ? 0 : (rank >= 3 ? state[best].freedOrder : state[best].startOrder);
+        best == kNoTrack ? 0 : (rank >= 3 ? trackUse[best].freedOrder : trackUse[best].startOrder);
     if (best == kNoTrack || r > rank || (r == rank && age < bestAge)) {
       best = t;
       rank = r;
@@ -229,22 +238,22 @@ int32_t NotePlayer::ChooseTrack() const {
 int32_t NotePlayer::OldestHeld(int32_t channel, int32_t key, bool sustained) const {
   int32_t oldest = kNoTrack;
   for (int32_t t = 0; t < trackCount; ++t) {
-    const PlayerTrack& s = state[t];
+    const PlayerTrack& s = trackUse[t];
     if (s.state != TrackState::kHeld || s.sustained != sustained || s.channel != channel ||
         s.key != key) {
       continue;
     }
-    if (oldest == kNoTrack || s.startOrder < state[oldest].startOrder) oldest = t;
+    if (oldest == kNoTrack || s.startOrder < trackUse[oldest].startOrder) oldest = t;
   }
   return oldest;
 }
 
 void NotePlayer::EndNote(int32_t t, int64_t offset) {
-  state[t].sustained = false;
-  if (state[t].written) {
+  trackUse[t].sustained = false;
+  if (trackUse[t].written) {
     // Its note-on is this tick's write; an off now would replace it and the note would never
     // sound. It ends at the start of the next tick instead.
-    state[t].state = TrackState::kEnding;
+    trackUse[t].state = TrackState::kEnding;
     return;
   }
   WriteOff(t, offset);
@@ -253,10 +262,10 @@ void NotePlayer::EndNote(int32_t t, int64_t offset) {
 void NotePlayer::WriteOff(int32_t t, int64_t offset) {
   tracks[t] =
       TrackParams{kNoteOff, kNoValue, DelayByte(offset, samplesPerTick, specs[kParamDelay])};
-  state[t].state = TrackState::kFree;
-  state[t].written = true;
-  state[t].sustained = false;
-  state[t].freedOrder = ++order;
+  trackUse[t].state = TrackState::kFree;
+  trackUse[t].written = true;
+  trackUse[t].sustained = false;
+  trackUse[t].freedOrder = ++order;
 }
 
 void NotePlayer::PedalUp(int32_t channel, int64_t offset) {
@@ -264,7 +273,8 @@ void NotePlayer::PedalUp(int32_t channel, int64_t offset) {
   if (!c.pedal) return;
   c.pedal = false;
   for (int32_t t = 0; t < trackCount; ++t) {
-    if (state[t].state == TrackState::kHeld && state[t].sustained && state[t].channel == channel) {
+    if (trackUse[t].state == TrackState::kHeld && trackUse[t].sustained &&
+        trackUse[t].channel == channel) {
       EndNote(t, offset);
     }
   }
@@ -274,7 +284,7 @@ void NotePlayer::PedalUp(int32_t channel, int64_t offset) {
 void NotePlayer::NoteTrackUse() {
   int32_t busy = 0;
   for (int32_t t = 0; t < trackCount; ++t) {
-    busy += state[t].state != TrackState::kFree || state[t].written;
+    busy += trackUse[t].state != TrackState::kFree || trackUse[t].written;
   }
   if (busy > stats.peakTracks) stats.peakTracks = busy;
 }

@@ -58,14 +58,22 @@ struct PlayerTrack {
 // machine's blocks and call ApplyParameters.
 struct NotePlayer {
   // `params` is the info record's table: six global parameters, then Note, Velocity, Delay.
-  // Uses the first `trackCount` tracks (1..16). Every channel's volume starts at
-  // `startVolume` (0..127) and its expression at 127; the two scale the velocity of its notes.
-  void Init(const ParameterSpec* const* params, int32_t trackCount, int32_t samplesPerTick,
+  // Uses the first `tracksInUse` tracks (1..16); a tick is `tickLength` output frames (0 for
+  // a live player, whose messages all act at their own frames). Every channel's volume
+  // starts at `startVolume` (0..127) and its expression at 127; the two scale the velocity of
+  // its notes.
+  void Init(const ParameterSpec* const* params, int32_t tracksInUse, int32_t tickLength,
             uint8_t startVolume);
 
   // Every block back to its no-value markers; note offs that waited for this tick written
   // at its start.
   void BeginTick();
+  // Every block back to its no-value markers, as BeginTick, while the note offs that wait
+  // keep waiting: a live player hands each over when its note has sounded for a chunk.
+  void ClearWrites();
+  // Track `t`'s waiting note off written at the start of the next hand-over; nothing when
+  // its note no longer waits (it was stolen since).
+  void WriteWaitingOff(int32_t t);
 
   // A global parameter's value for this tick (index 0..5), e.g. the starting settings.
   void SetGlobal(int32_t index, uint8_t value);
@@ -99,7 +107,7 @@ struct NotePlayer {
   PlayerStats stats;
 
   ParameterSpec specs[kParamCount];
-  PlayerTrack state[kVoices];
+  PlayerTrack trackUse[kVoices];  // what each track holds and since when
   int32_t trackCount;
   int32_t samplesPerTick;
   int64_t order;

@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "c_api/problem.h"
+#include "player/note_player.h"
+#include "song/channel_list.h"
+#include "song/song.h"
 #include "summary_text.h"
 
 // The page's function that receives each block of host-unit samples.
@@ -47,4 +50,14 @@ double vornelle_web_max_seconds() { return kMaxPageSongSeconds; }
 int32_t vornelle_web_song_render(VornelleSong* song, int32_t rate, double bpm, int32_t ticksPerBeat,
                                  double tailSeconds, const uint8_t* globals) {
   return vornelle_song_render(song, rate, bpm, ticksPerBeat, tailSeconds, globals, ToPage, nullptr);
+}
+
+int32_t vornelle_web_channels(const char* text) {
+  if (text == nullptr) return kDefaultChannels;
+  uint16_t mask = 0;
+  if (!ParseChannelList(text, mask)) {
+    return Refuse(VORNELLE_ERROR_ARGUMENT, "channels \"%s\": give channels 1 to %d, e.g. 1-9,11-16",
+                  text, kMidiChannels);
+  }
+  return mask;
 }

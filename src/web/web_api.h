@@ -16,6 +16,10 @@ VORNELLE_API VornelleSong* vornelle_web_song_load(const uint8_t* bytes, int32_t 
                                                   int32_t channels);
 // The longest song (its last event) or list of timed events the page renders, in seconds.
 VORNELLE_API double vornelle_web_max_seconds(void);
+// The MIDI channels a song plays, written as the renderer's --channels takes them ("1-9,11-16"),
+// as vornelle_song_load's mask; NULL gives the renderer's default (every channel but 10).
+// VORNELLE_ERROR_ARGUMENT, with the renderer's words, for a text it refuses.
+VORNELLE_API int32_t vornelle_web_channels(const char* text);
 // vornelle_song_render, every block of host-unit samples handed to the page's import
 // env.vornelle_song_frames(samples, count).
 VORNELLE_API int32_t vornelle_web_song_render(VornelleSong* song, int32_t rate, double bpm,

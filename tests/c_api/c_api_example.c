@@ -1,7 +1,6 @@
 /* A binding's first steps in plain C: the version, a live synth rendered into a buffer of
    its own, a value text, a song pulled from a player, and a refusal with its words. It exits 1
    when any step goes wrong. Build: cc example.c $(pkg-config --cflags --libs vornelle) */
-#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <vornelle.h>
@@ -13,7 +12,10 @@ static const uint8_t kSong[] = {'M', 'T', 'h', 'd',  0,   0,   0, 6,    0,    0,
 
 static float Peak(const float* samples, int64_t count) {
   float peak = 0.0f;
-  for (int64_t i = 0; i < count; ++i) peak = fmaxf(peak, fabsf(samples[i]));
+  for (int64_t i = 0; i < count; ++i) {
+    const float size = samples[i] < 0.0f ? -samples[i] : samples[i];
+    if (size > peak) peak = size;
+  }
   return peak;
 }
 

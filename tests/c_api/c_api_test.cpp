@@ -119,6 +119,7 @@ TEST_F(Handles, RefusesEveryArgumentOutsideItsRangeWithItsCodeAndWords) {
       // The tables.
       {"name of parameter -1", [](Handles&) { return Null(vornelle_param_name(-1)); }, VORNELLE_ERROR_ARGUMENT, "parameter index -1"},
       {"description of parameter 6", [](Handles&) { return Null(vornelle_param_description(6)); }, VORNELLE_ERROR_ARGUMENT, "parameter index 6 is outside 0..5"},
+      {"symbol of parameter -1", [](Handles&) { return Null(vornelle_param_symbol(-1)); }, VORNELLE_ERROR_ARGUMENT, "parameter index -1 is outside 0..5"},
       {"range of parameter 9", [](Handles&) { return vornelle_param_max(9); }, VORNELLE_ERROR_ARGUMENT, "parameter index 9"},
       {"controller byte of 128", [](Handles&) { return vornelle_controller_byte(0, 128); }, VORNELLE_ERROR_ARGUMENT, "controller value 128"},
       {"controller byte of INT_MIN", [](Handles&) { return vornelle_controller_byte(0, INT_MIN); }, VORNELLE_ERROR_ARGUMENT, "controller value -2147483648"},
@@ -378,4 +379,14 @@ TEST(Params, DescribeEachParameterInASentenceOfItsOwn) {
     EXPECT_EQ(sentence.back(), '.') << vornelle_param_name(i);
     EXPECT_TRUE(seen.insert(sentence).second) << vornelle_param_name(i);
   }
+}
+
+// Options, port symbols and the page's song options spell a parameter as its name in lower case.
+TEST(Params, SpellEachSymbolAsTheNameInLowerCase) {
+  const struct {
+    int32_t index;
+    const char* symbol;
+  } rows[] = {{0, "waveform"}, {1, "strength"}, {2, "lowpass"},
+              {3, "shape"},    {4, "decay"},    {5, "release"}};
+  for (const auto& row : rows) EXPECT_STREQ(vornelle_param_symbol(row.index), row.symbol);
 }

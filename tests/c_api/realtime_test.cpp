@@ -38,6 +38,8 @@ std::vector<uint8_t> OneNote() {
 TEST(RealTime, TheRealTimeCallsNeitherAllocateNorLock) {
   VornelleSynth* synth = vornelle_create(48000);
   ASSERT_NE(synth, nullptr);
+  VornellePeriod* period = vornelle_period_create();
+  ASSERT_NE(period, nullptr);
   std::vector<float> out(48000);
   char text[64];
   const struct {
@@ -94,12 +96,19 @@ TEST(RealTime, TheRealTimeCallsNeitherAllocateNorLock) {
          vornelle_song_max_bytes();
        }},
       {"vornelle_value_text", [&] { vornelle_value_text(synth, 5, 10); }},
+      {"vornelle_period_compute", [&] { vornelle_period_compute(period, 10, 100, 60, 40); }},
+      {"a refusal and its words",
+       [&] {
+         vornelle_set_param(synth, 9, 0);
+         vornelle_problem();
+       }},
   };
   for (const auto& r : rows) {
     const Calls c = Watch(r.run);
     EXPECT_EQ(c.heap, 0) << r.call << " touched the heap";
     EXPECT_EQ(c.locks, 0) << r.call << " took a lock";
   }
+  vornelle_period_destroy(period);
   vornelle_destroy(synth);
 }
 
@@ -132,8 +141,9 @@ TEST(RealTime, TheWatchSeesTheCallsThatAllocateAndLock) {
   for (const auto& r : rows) EXPECT_GT(Watch(r.run).heap, 0) << r.call;
 }
 
-// A player's reads only render: the allocations are all at its open.
-TEST(RealTime, APlayersReadsNeitherAllocateNorLock) {
+// A player's reads only render: the allocations are all at its open. Its counts and a song's,
+// and the settings' defaults and ranges, are reads of a few numbers.
+TEST(RealTime, APlayersReadsAndTheCountsNeitherAllocateNorLock) {
   const std::vector<uint8_t> song = OneNote();
   VornellePlayer* player =
       vornelle_player_open(song.data(), static_cast<int32_t>(song.size()), nullptr, nullptr);
@@ -145,11 +155,27 @@ TEST(RealTime, APlayersReadsNeitherAllocateNorLock) {
     EXPECT_EQ(c.heap, 0);
     EXPECT_EQ(c.locks, 0);
   }
+  VornelleSong* loaded = vornelle_song_load(song.data(), static_cast<int32_t>(song.size()), 0xFFFF);
+  ASSERT_NE(loaded, nullptr) << vornelle_problem();
   const Calls counts = Watch([&] {
     vornelle_player_count(player, VORNELLE_COUNT_PLAYED);
+    vornelle_player_count(player, VORNELLE_COUNT_PITCH_BENDS);
     vornelle_player_frames(player);
+    vornelle_player_bound(player);
+    vornelle_player_seconds(player);
+    vornelle_song_played(loaded);
+    vornelle_song_tracks(loaded);
+    vornelle_song_left_out(loaded, VORNELLE_LEFT_OUT_NOTES);
+    vornelle_song_seconds(loaded);
+    VornelleSongSettings settings;
+    vornelle_song_settings_init(&settings, sizeof settings);
+    double lowest;
+    double highest;
+    vornelle_song_setting_range(VORNELLE_SETTING_BPM, &lowest, &highest);
   });
-  EXPECT_EQ(counts.heap + counts.locks, 0);
+  EXPECT_EQ(counts.heap, 0);
+  EXPECT_EQ(counts.locks, 0);
+  vornelle_song_free(loaded);
   vornelle_player_close(player);
 }
 

@@ -50,4 +50,29 @@ TEST(ControlValue, RoundsAndClampsToTheParameterRange) {
   }
 }
 
+// An integer control (a drag, a typed value, a C caller's) held to the range: both ends kept,
+// one past each and the farthest a 64-bit count reaches held at the end.
+TEST(HeldToRange, KeepsTheEndsAndHoldsWhatIsPast) {
+  const struct {
+    ParamIndex param;
+    int64_t value;
+    int32_t expected;
+  } rows[] = {
+      {kParamLowpass, 2, 2},
+      {kParamLowpass, 129, 129},
+      {kParamLowpass, 1, 2},
+      {kParamLowpass, 130, 129},
+      {kParamRelease, 127, 127},
+      {kParamRelease, 128, 127},
+      {kParamWaveform, 0, 0},
+      {kParamWaveform, -1, 0},
+      {kParamWaveform, std::numeric_limits<int64_t>::min(), 0},
+      {kParamWaveform, std::numeric_limits<int64_t>::max(), 128},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(HeldToRange(r.value, kParamSpecs[r.param]), r.expected)
+        << kParamSpecs[r.param].name << " " << r.value;
+  }
+}
+
 }  // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int32_t kRate = 48000;
-constexpr int32_t kHoldFrames = 14400;  // 300 ms at 48000 Hz
+constexpr int32_t kHoldFrames = 14400;          // 300 ms at 48000 Hz
 constexpr double kFallPerFrame = 60.0 / kRate;  // dB
 
 // A meter at kRate that has measured `samples` in blocks of `block`.
@@ -96,13 +96,31 @@ TEST(LevelMeter, ALouderSampleRestartsTheHoldAQuieterOneDoesNot) {
   EXPECT_NEAR(louder.Db(), -kFallPerFrame * (falling - 1000), 1e-6);
 }
 
+// Blocks of 1 take every sample one by one; longer ones pass over held stretches a chunk at a
+// time. Both must read the same at every block's end.
 TEST(LevelMeter, ReadsTheSameWhateverTheBlockSize) {
-  std::vector<float> samples(static_cast<size_t>(kRate), 0.0f);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<float>(std::sin(i * 0.01) * std::exp(-3.0 * i / kRate));
+  std::vector<float> decaying(static_cast<size_t>(kRate));
+  std::vector<float> clicks(static_cast<size_t>(kRate));
+  for (size_t i = 0; i < decaying.size(); ++i) {
+    decaying[i] = static_cast<float>(std::sin(i * 0.01) * std::exp(-3.0 * i / kRate));
+    // Clicks louder and quieter than the held peak, at odd places inside the stretches.
+    clicks[i] = i % 4999 == 17 ? static_cast<float>((i % 3 + 1) * 0.3) : 0.01f;
   }
-  const double whole = Measured(samples, kRate).Db();
-  for (int32_t block : {1, 33, 256, 1600}) EXPECT_EQ(Measured(samples, block).Db(), whole) << block;
+  for (const std::vector<float>* samples : {&decaying, &clicks}) {
+    const std::vector<float>& s = *samples;
+    for (int32_t block : {33, 256, 1600}) {
+      LevelMeter one, many;
+      one.Init(kRate);
+      many.Init(kRate);
+      for (size_t done = 0; done < s.size(); done += block) {
+        const int32_t n = std::min<int32_t>(block, static_cast<int32_t>(s.size() - done));
+        for (int32_t i = 0; i < n; ++i) one.Process(&s[done + i], 1);
+        many.Process(&s[done], n);
+        ASSERT_EQ(many.Db(), one.Db()) << "blocks of " << block << ", frame " << done;
+        ASSERT_EQ(many.holdLeft, one.holdLeft) << "blocks of " << block << ", frame " << done;
+      }
+    }
+  }
 }
 
 TEST(LevelMeter, NullSamplesAreSilenceAndResetGoesBackToTheFloor) {

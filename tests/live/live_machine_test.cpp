@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "dsp/render_constants.h"
 #include "exports/exports.h"
 #include "machine/machine.h"
+#include "machine/param_table.h"
 #include "player/midi_mapping.h"
 
 namespace {
@@ -45,6 +48,19 @@ struct Live {
   }
   void Send(const std::vector<Msg>& messages) {
     for (const Msg& m : messages) EXPECT_TRUE(machine.Midi(m.status, m.data1, m.data2, m.offset));
+  }
+  // `frames` in separate renders: each piece's frames, then its messages at the next start.
+  std::vector<float> RenderSplit(const std::vector<std::pair<int32_t, std::vector<Msg>>>& split,
+                                 int32_t frames) {
+    std::vector<float> out;
+    for (const auto& [length, messages] : split) {
+      const std::vector<float> piece = Render(length);
+      out.insert(out.end(), piece.begin(), piece.end());
+      Send(messages);
+    }
+    const std::vector<float> rest = Render(frames - static_cast<int32_t>(out.size()));
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
   }
   LiveMachine machine;
   bool created;
@@ -110,12 +126,21 @@ TEST(LiveMachineMessages, EachIsTakenAtItsFrame) {
       {"a note on the last frame",
        {{kNoteOn, 76, 100, 0}, {kNoteOn, kA4, 100, 511}},
        {{0, {{kNoteOn, 76, 100, 0}}}, {511, {{kNoteOn, kA4, 100, 0}}}}},
+      {"a note one frame before the start is taken at the start",
+       {{kNoteOn, kA4, 100, -1}},
+       {{0, {{kNoteOn, kA4, 100, 0}}}}},
+      {"a note at the render's length waits for the end",
+       {{kNoteOn, 76, 100, 0}, {kNoteOn, kA4, 100, kBlock}},
+       {{0, {{kNoteOn, 76, 100, 0}}}, {kBlock, {{kNoteOn, kA4, 100, 0}}}}},
       {"a note past the end waits for the end",
        {{kNoteOn, 76, 100, 0}, {kNoteOn, kA4, 100, 900}},
        {{0, {{kNoteOn, 76, 100, 0}}}, {kBlock, {{kNoteOn, kA4, 100, 0}}}}},
       {"a message before the previous one's frame is taken at that frame",
        {{kNoteOn, kA4, 100, 300}, {kNoteOn, 76, 100, 200}},
        {{300, {{kNoteOn, kA4, 100, 0}, {kNoteOn, 76, 100, 0}}}}},
+      {"a note given after a later volume change is taken at that change's frame, not earlier",
+       {{kCc, 7, 64, 300}, {kNoteOn, kA4, 100, 200}},
+       {{300, {{kCc, 7, 64, 0}, {kNoteOn, kA4, 100, 0}}}}},
       {"the pedal and a sound controller split too",
        {{kNoteOn, kA4, 100, 0},
         {kCc, 64, 127, 40},
@@ -146,14 +171,7 @@ TEST(LiveMachineMessages, EachIsTakenAtItsFrame) {
     ASSERT_TRUE(queued.created && split.created);
     queued.Send(r.queued);
     const std::vector<float> a = queued.Render(kBlock);
-    std::vector<float> b;
-    for (const auto& [frames, messages] : r.split) {
-      const std::vector<float> piece = split.Render(frames);
-      b.insert(b.end(), piece.begin(), piece.end());
-      split.Send(messages);
-    }
-    const std::vector<float> rest = split.Render(kBlock - static_cast<int32_t>(b.size()));
-    b.insert(b.end(), rest.begin(), rest.end());
+    const std::vector<float> b = split.RenderSplit(r.split, kBlock);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
     // The rows play something, so an equality of silences proves nothing.
@@ -187,6 +205,159 @@ TEST(LiveMachineMessages, TheQueueRefusesWhenFullUntilTheNextRender) {
     ASSERT_TRUE(live.machine.Midi(kNoteOff, 41, 0, 0)) << "taken at once, never queued " << i;
   }
   EXPECT_TRUE(live.machine.Midi(kNoteOff, 40, 0, 10));
+}
+
+// A front end's events, each at its frame within one run of `frames`, given as the LV2
+// instrument gives them and as the C interface tells its callers to: an event the full queue
+// refuses waits while the run renders up to its frame, then goes again at offset 0.
+std::vector<float> DeliverAsAFrontEnd(LiveMachine& live, const std::vector<Msg>& events,
+                                      int32_t frames) {
+  std::vector<float> out(static_cast<size_t>(frames));
+  int32_t done = 0;
+  for (const Msg& m : events) {
+    const int32_t at = m.offset <= done ? done : (m.offset >= frames ? frames : m.offset);
+    if (live.Midi(m.status, m.data1, m.data2, at - done)) continue;
+    live.Render(out.data() + done, at - done, 1.0f);
+    done = at;
+    EXPECT_TRUE(live.Midi(m.status, m.data1, m.data2, 0)) << "given again at " << at;
+  }
+  live.Render(out.data() + done, frames - done, 1.0f);
+  return out;
+}
+
+// `count` note-ons at `frame`, spread over the channels and 40 keys, as a host's burst is.
+std::vector<Msg> Burst(int32_t count, int32_t frame) {
+  std::vector<Msg> notes;
+  for (int32_t i = 0; i < count; ++i) {
+    notes.push_back(
+        {static_cast<uint8_t>(kNoteOn | (i % 16)), static_cast<uint8_t>(40 + i % 40), 100, frame});
+  }
+  return notes;
+}
+
+std::vector<Msg> Joined(std::vector<Msg> a, const std::vector<Msg>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// lv2-full-queue-early-notes: with the queue full, an event earlier than those waiting made
+// them sound at its frame. Each waiting event keeps its own frame; the late one is taken where
+// the run stopped for it, as if it had come in time order.
+TEST(LiveMachineQueue, AFullQueueKeepsTheWaitingNotesAtTheirFrames) {
+  constexpr int32_t kRun = 4096;
+  constexpr int32_t kBurstFrame = 1000;
+  const Msg lateOff = {kNoteOff, 100, 0, 10};  // a key nothing plays
+  const Msg lateOn = {kNoteOn, 76, 100, 10};
+  const struct {
+    const char* why;
+    std::vector<Msg> events;  // in the order the front end gives them
+    // The same as separate renders: frames to render, then the messages at their start.
+    std::vector<std::pair<int32_t, std::vector<Msg>>> split;
+    int32_t firstSound;  // the first frame that may sound
+  } rows[] = {
+      {"a whole queue, then a note off before it",
+       Joined(Burst(kLiveQueueLength, kBurstFrame), {lateOff}),
+       {{kBurstFrame, Burst(kLiveQueueLength, 0)}},
+       kBurstFrame},
+      {"a whole queue, then a note before it: that note sounds from its own frame",
+       Joined(Burst(kLiveQueueLength, kBurstFrame), {lateOn}),
+       {{10, {{kNoteOn, 76, 100, 0}}}, {kBurstFrame - 10, Burst(kLiveQueueLength, 0)}},
+       10},
+      {"a whole queue, then two events before it, each at its own frame",
+       Joined(Burst(kLiveQueueLength, kBurstFrame), {lateOn, {kNoteOff, 76, 0, 300}}),
+       {{10, {{kNoteOn, 76, 100, 0}}},
+        {290, {{kNoteOff, 76, 0, 0}}},
+        {kBurstFrame - 300, Burst(kLiveQueueLength, 0)}},
+       10},
+      {"one event more than the queue holds, at the same frame: the rest go at once after",
+       Joined(Burst(kLiveQueueLength + 1, kBurstFrame), {lateOff}),
+       {{kBurstFrame, Burst(kLiveQueueLength + 1, 0)}},
+       kBurstFrame},
+      {"one event fewer, then a note off before it: no refusal, the off waits for the burst",
+       Joined(Burst(kLiveQueueLength - 1, kBurstFrame), {lateOff}),
+       {{kBurstFrame, Joined(Burst(kLiveQueueLength - 1, 0), {{kNoteOff, 100, 0, 0}})}},
+       kBurstFrame},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    Live given;
+    Live split;
+    ASSERT_TRUE(given.created && split.created);
+    const std::vector<float> a = DeliverAsAFrontEnd(given.machine, r.events, kRun);
+    const std::vector<float> b = split.RenderSplit(r.split, kRun);
+    int32_t first = kRun;
+    for (int32_t i = kRun - 1; i >= 0; --i) {
+      if (a[static_cast<size_t>(i)] != 0.0f) first = i;
+    }
+    EXPECT_GE(first, r.firstSound);
+    EXPECT_LT(first, kBurstFrame + kChunkFrames) << "the burst sounds";
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "frame " << i;
+  }
+}
+
+// A note that starts and ends at one frame gets its note off one chunk later, so that it
+// sounds; a message that splits the render within that chunk (a pedal of another channel)
+// must not hand the off over early. Every gap plays the note as it plays alone: a render split
+// off the chunk grid rounds a few samples differently (by well under 0.01 host units), an off
+// handed over early loses most of the note.
+TEST(LiveMachineShortNote, SoundsForAWholeChunkWhateverFollowsIt) {
+  constexpr int32_t kNoteFrame = 40;
+  constexpr float kRounding = 0.01f;  // host units
+  const std::vector<Msg> note = {{kNoteOn, kA4, 127, kNoteFrame}, {kNoteOff, kA4, 0, kNoteFrame}};
+  const auto energy = [](const std::vector<float>& x) {
+    double e = 0.0;
+    for (float v : x) e += static_cast<double>(v) * v;
+    return e;
+  };
+  Live alone;
+  ASSERT_TRUE(alone.created);
+  alone.Send(note);
+  const std::vector<float> expected = alone.Render(kBlock);
+  // A chunk of a full-velocity note and its release hold about 3e8; cut after one frame, 8e6.
+  EXPECT_GT(energy(expected), 1e8);
+  for (int32_t gap : {0, 1, 3, 7, 8, 20}) {
+    SCOPED_TRACE("a channel-2 pedal " + std::to_string(gap) + " frames after the note");
+    Live live;
+    live.Send(note);
+    live.Send({{kCc | 1, 64, 127, kNoteFrame + gap}});
+    const std::vector<float> out = live.Render(kBlock);
+    EXPECT_NEAR(energy(out), energy(expected), energy(expected) * 1e-6);
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], expected[i], kRounding) << i;
+  }
+}
+
+// A control is held to its parameter's range: both ends taken, one past each held at it; an
+// index outside 0..5 changes nothing. A render of fewer than no frames renders none.
+TEST(LiveMachineControls, AreHeldToTheirRanges) {
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) {
+    const ParameterSpec& p = kParamSpecs[i];
+    SCOPED_TRACE(p.name);
+    const struct {
+      int32_t given;
+      int32_t taken;
+    } rows[] = {{p.minValue, p.minValue},
+                {p.maxValue, p.maxValue},
+                {p.minValue - 1, p.minValue},
+                {p.maxValue + 1, p.maxValue}};
+    for (const auto& r : rows) {
+      LiveMachine live;
+      ASSERT_TRUE(live.Create(kRate));
+      live.SetControl(i, r.given);
+      EXPECT_EQ(live.Player().global.*kGlobalFields[i], r.taken) << r.given;
+      live.Destroy();
+    }
+  }
+  for (int32_t index : {-1, kGlobalParamCount}) {
+    LiveMachine live;
+    ASSERT_TRUE(live.Create(kRate));
+    const GlobalParams before = live.Player().global;
+    live.SetControl(index, 5);
+    EXPECT_EQ(std::memcmp(&before, &live.Player().global, sizeof before), 0) << index;
+    float out = 1.0f;
+    EXPECT_FALSE(live.Render(&out, -1, 1.0f));
+    EXPECT_EQ(out, 1.0f) << "nothing written";
+    live.Destroy();
+  }
 }
 
 // Controllers 70..75 set the parameters, unless the front end keeps them to its controls.

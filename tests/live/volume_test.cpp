@@ -52,12 +52,9 @@ TEST(Volume, HoldsItsSettingInsideTheRange) {
     const char* why;
   };
   const Row kRows[] = {
-      {-60.0f, -60.0f, "the bottom is taken"},
-      {-61.0f, -60.0f, "a dB past the bottom"},
-      {-kInf, -60.0f, "minus infinity"},
-      {6.0f, 6.0f, "the top is taken"},
-      {7.0f, 6.0f, "a dB past the top"},
-      {kInf, 6.0f, "infinity"},
+      {-60.0f, -60.0f, "the bottom is taken"}, {-61.0f, -60.0f, "a dB past the bottom"},
+      {-kInf, -60.0f, "minus infinity"},       {6.0f, 6.0f, "the top is taken"},
+      {7.0f, 6.0f, "a dB past the top"},       {kInf, 6.0f, "infinity"},
       {-12.5f, -12.5f, "inside: as set"},
   };
   for (const Row& r : kRows) {
@@ -72,7 +69,7 @@ TEST(Volume, HoldsItsSettingInsideTheRange) {
 }
 
 TEST(Volume, AtZeroDbLeavesEverySampleAsItIs) {
-  const float kOdd[] = {0.0f,  -0.0f, 1e-40f, -1e-45f, 1.0f, -0.99999994f,
+  const float kOdd[] = {0.0f, -0.0f, 1e-40f, -1e-45f,       1.0f,   -0.99999994f,
                         8.0f, kInf,  -kInf,  std::nanf(""), 3.4e38f};
   std::vector<float> samples(std::begin(kOdd), std::end(kOdd));
   Volume v;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dsp/envelope.h"
+#include "machine/param_table.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -162,6 +163,14 @@ TEST_F(MachineTest, TracksBeyondTheCountAreNotRead) {
     }
     TearDown();
   }
+}
+
+// The words options, port symbols and saved settings call the parameters by: a change breaks
+// users' scripts and sessions.
+TEST(ParamSymbol, TheWordsUsersTypeStayTheSame) {
+  const char* const expected[kGlobalParamCount] = {"waveform", "strength", "lowpass",
+                                                   "shape",    "decay",    "release"};
+  for (int32_t i = 0; i < kGlobalParamCount; ++i) EXPECT_STREQ(ParamSymbol(i).text, expected[i]);
 }
 
 }  // namespace

@@ -54,6 +54,86 @@ TEST_F(NotePlayerTest, ATickStartsWithEveryMarker) {
   }
 }
 
+// Each argument at both ends of its range and one step past each: channels 0..15, keys and
+// controller values 0..127, global parameters 0..5 are taken at the ends and ignored past
+// them; a velocity past 127 plays as 127; the tracks in use are held to 1..16.
+TEST_F(NotePlayerTest, ArgumentsAreTakenAtTheirEndsAndNotPast) {
+  const struct {
+    const char* why;
+    void (*play)(NotePlayer& p);
+    int32_t track;     // the track that carries the write, or -1 for none
+    uint8_t note;      // its note byte
+    uint8_t velocity;  // its velocity byte
+    int64_t skipped;   // notes counted as outside the machine's range
+  } rows[] = {
+      {"channel 0", [](NotePlayer& p) { p.NoteOn(0, 60, 100, 0); }, 0, 0x51, 101, 0},
+      {"channel 15", [](NotePlayer& p) { p.NoteOn(15, 60, 100, 0); }, 0, 0x51, 101, 0},
+      {"channel -1", [](NotePlayer& p) { p.NoteOn(-1, 60, 100, 0); }, -1, 0, 0, 0},
+      {"channel 16", [](NotePlayer& p) { p.NoteOn(16, 60, 100, 0); }, -1, 0, 0, 0},
+      {"key 0, the machine's C-0", [](NotePlayer& p) { p.NoteOn(0, 0, 100, 0); }, 0, 0x01, 101, 0},
+      {"key 127, above the machine's notes", [](NotePlayer& p) { p.NoteOn(0, 127, 100, 0); }, -1, 0,
+       0, 1},
+      {"key -1", [](NotePlayer& p) { p.NoteOn(0, -1, 100, 0); }, -1, 0, 0, 0},
+      {"key 128", [](NotePlayer& p) { p.NoteOn(0, 128, 100, 0); }, -1, 0, 0, 0},
+      {"velocity 1", [](NotePlayer& p) { p.NoteOn(0, 60, 1, 0); }, 0, 0x51, 1, 0},
+      {"velocity 127", [](NotePlayer& p) { p.NoteOn(0, 60, 127, 0); }, 0, 0x51, 128, 0},
+      {"velocity 0 is a note off", [](NotePlayer& p) { p.NoteOn(0, 60, 0, 0); }, -1, 0, 0, 0},
+      {"velocity 128 plays as 127", [](NotePlayer& p) { p.NoteOn(0, 60, 128, 0); }, 0, 0x51, 128,
+       0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    Start(16);
+    r.play(player);
+    if (r.track < 0) {
+      EXPECT_TRUE(Written().empty());
+    } else {
+      ASSERT_EQ(Written(), std::vector<int32_t>{r.track});
+      EXPECT_EQ(player.tracks[r.track].note, r.note);
+      EXPECT_EQ(player.tracks[r.track].velocity, r.velocity);
+    }
+    EXPECT_EQ(player.stats.skipped, r.skipped);
+  }
+
+  // Controller values and global parameter indices: taken at the ends, ignored past them.
+  const struct {
+    const char* why;
+    void (*set)(NotePlayer& p);
+    uint8_t waveform;  // the Waveform byte this tick writes
+    uint8_t release;   // the Release byte
+  } controls[] = {
+      {"controller value 0", [](NotePlayer& p) { p.ControlChange(0, 70, 0, 0); }, 0, kNoValue},
+      {"controller value 127", [](NotePlayer& p) { p.ControlChange(0, 70, 127, 0); }, 128,
+       kNoValue},
+      {"controller value -1", [](NotePlayer& p) { p.ControlChange(0, 70, -1, 0); }, kNoValue,
+       kNoValue},
+      {"controller value 128", [](NotePlayer& p) { p.ControlChange(0, 70, 128, 0); }, kNoValue,
+       kNoValue},
+      {"controller channel 15", [](NotePlayer& p) { p.ControlChange(15, 70, 5, 0); }, 5, kNoValue},
+      {"controller channel 16", [](NotePlayer& p) { p.ControlChange(16, 70, 5, 0); }, kNoValue,
+       kNoValue},
+      {"controller channel -1", [](NotePlayer& p) { p.ControlChange(-1, 70, 5, 0); }, kNoValue,
+       kNoValue},
+      {"global 0", [](NotePlayer& p) { p.SetGlobal(0, 9); }, 9, kNoValue},
+      {"global 5", [](NotePlayer& p) { p.SetGlobal(5, 9); }, kNoValue, 9},
+      {"global -1", [](NotePlayer& p) { p.SetGlobal(-1, 9); }, kNoValue, kNoValue},
+      {"global 6", [](NotePlayer& p) { p.SetGlobal(6, 9); }, kNoValue, kNoValue},
+  };
+  for (const auto& r : controls) {
+    SCOPED_TRACE(r.why);
+    Start(16);
+    r.set(player);
+    EXPECT_EQ(player.global.waveform, r.waveform);
+    EXPECT_EQ(player.global.release, r.release);
+  }
+
+  for (const auto& [asked, used] : {std::pair{0, 1}, {1, 1}, {16, 16}, {17, 16}}) {
+    SCOPED_TRACE("tracks in use " + std::to_string(asked));
+    Start(asked);
+    EXPECT_EQ(player.trackCount, used);
+  }
+}
+
 TEST_F(NotePlayerTest, ANoteOnWritesNoteVelocityAndDelay) {
   Start(16);
   player.NoteOn(0, 57, 127, 2880);
@@ -448,6 +528,15 @@ TEST_F(ScenarioTest, AllNotesOffAndAllSoundOffStopTheirChannel) {
        16,
        {{{On(60), Cc(123, 0)}, {{0, 0x51, 0}}}, {{}, {{0, kNoteOff, 0}}}},
        0},
+      {"after a stolen note and all notes off, the stolen key played again is owed no off: "
+       "its release ends it and nothing stays held",
+       1,
+       {{{On(60)}, {{0, 0x51, 0}}},
+        {{On(62)}, {{0, 0x53, 0}}},
+        {{Cc(123, 0)}, {{0, kNoteOff, 0}}},
+        {{On(60)}, {{0, 0x51, 0}}},
+        {{Off(60)}, {{0, kNoteOff, 0}}}},
+       1},
   };
   PlayScenarios(scenarios);
 }

@@ -70,6 +70,111 @@ TEST(SmfReader, ATrackWithoutItsEndOfTrackEndsAtItsLastEvent) {
 }
 
 // A chunk whose last event is cut short is damage, not an old sequencer's habit.
+// What a track's events become: the channel messages with their status, the tempos with their
+// length, or the problem that refuses the file.
+// Text events that take a track to `pulses` from its note on: the longest deltas (2^28 - 1),
+// then the rest.
+std::vector<uint8_t> TextEventsUpTo(int64_t pulses) {
+  constexpr uint32_t kLongestDelta = 0x0FFFFFFF;
+  std::vector<uint8_t> bytes;
+  for (int64_t left = pulses; left > 0;) {
+    const uint32_t delta = left > kLongestDelta ? kLongestDelta : static_cast<uint32_t>(left);
+    AppendVlq(bytes, delta);
+    bytes.insert(bytes.end(), {0xFF, 0x01, 0x00});
+    left -= delta;
+  }
+  return bytes;
+}
+
+TEST(SmfReader, EventsReadAsPlayersReadThem) {
+  const struct {
+    const char* why;
+    std::vector<uint8_t> events;  // after a note on of key 60 at pulse 0
+    std::vector<SmfMessage> messages;
+    std::vector<SmfTempo> tempos;
+    const char* problem;  // "" when the file is read
+  } rows[] = {
+      {"running status carries across a meta event, as real files rely on",
+       {0x00, 0xFF, 0x01, 0x02, 'h', 'i', 0x10, 62, 100},
+       {{0, 0x90, 60, 100}, {16, 0x90, 62, 100}},
+       {},
+       ""},
+      {"and across a tempo change",
+       {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 64, 0},
+       {{0, 0x90, 60, 100}, {0, 0x90, 64, 0}},
+       {{0, 500000}},
+       ""},
+      {"the shortest tempo, one microsecond a quarter",
+       {0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x01},
+       {{0, 0x90, 60, 100}},
+       {{0, 1}},
+       ""},
+      {"the longest tempo three bytes hold",
+       {0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF},
+       {{0, 0x90, 60, 100}},
+       {{0, 0xFFFFFF}},
+       ""},
+      {"a track as long as 2^31 - 1 pulses",
+       TextEventsUpTo(0x7FFFFFFF),
+       {{0, 0x90, 60, 100}},
+       {},
+       ""},
+      {"one pulse more is refused", TextEventsUpTo(0x80000000), {}, {}, "song too long"},
+      {"a zero tempo is refused: no time would pass",
+       {0x05, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00},
+       {},
+       {},
+       "zero tempo"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    TrackBytes t;
+    t.NoteOn(0, 0, 60, 100);
+    t.bytes.insert(t.bytes.end(), row.events.begin(), row.events.end());
+    t.End();
+    const SmfRead read = Read(MidiFile(0, kPpqn, {t}));
+    if (*row.problem != '\0') {
+      EXPECT_NE(read.problem.find(row.problem), std::string::npos) << read.problem;
+      EXPECT_NE(read.problem.find("track 1"), std::string::npos) << read.problem;
+      continue;
+    }
+    ASSERT_EQ(read.problem, "");
+    ASSERT_EQ(read.messages.size(), row.messages.size());
+    for (size_t i = 0; i < row.messages.size(); ++i) {
+      EXPECT_EQ(read.messages[i].pulses, row.messages[i].pulses) << i;
+      EXPECT_EQ(read.messages[i].status, row.messages[i].status) << i;
+      EXPECT_EQ(read.messages[i].data1, row.messages[i].data1) << i;
+      EXPECT_EQ(read.messages[i].data2, row.messages[i].data2) << i;
+    }
+    ASSERT_EQ(read.tempos.size(), row.tempos.size());
+    for (size_t i = 0; i < row.tempos.size(); ++i) {
+      EXPECT_EQ(read.tempos[i].pulses, row.tempos[i].pulses) << i;
+      EXPECT_EQ(read.tempos[i].microsecondsPerQuarter, row.tempos[i].microsecondsPerQuarter) << i;
+    }
+  }
+}
+
+// Pulses per quarter note: 1 to 32767 are read; 0 is refused, and 0x8000 and above are SMPTE
+// time, which the reader does not play.
+TEST(SmfReader, TheDivisionTakesEveryPulseCount) {
+  const struct {
+    int division;
+    const char* problem;  // "" when read
+  } rows[] = {{1, ""}, {0x7FFF, ""}, {0, "zero time division"}, {0x8000, "SMPTE"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.division);
+    TrackBytes t = TwoNotes();
+    t.End();
+    const SmfRead read = Read(MidiFile(0, row.division, {t}));
+    if (*row.problem == '\0') {
+      EXPECT_EQ(read.problem, "");
+      EXPECT_EQ(read.pulsesPerQuarter, row.division);
+    } else {
+      EXPECT_NE(read.problem.find(row.problem), std::string::npos) << read.problem;
+    }
+  }
+}
+
 TEST(SmfReader, ATrackCutInsideAnEventIsRefused) {
   const struct {
     const char* why;

@@ -1,13 +1,17 @@
 // The tick loop: its track pre-pass (how many tracks a song needs, for songs of any length, and
-// the stop flag), and the controllers it hands the player with their channel and time.
+// the stop flag), the controllers it hands the player with their channel and time, and its
+// blocks in push and pull form.
 #include "song/song_render.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "exports/exports.h"
 #include "machine/param_table.h"
@@ -152,6 +156,95 @@ TEST_F(TickLoopTest, PedalAndVolumeReachThePlayerOnTheirChannelAndTime) {
     // The log gives the moment the Delay asks for (to 1/128 of a 1323-frame tick), to 0.1 ms.
     EXPECT_NEAR(offAt, r.offSeconds, 1323.0 / 128 / 44100 + 1e-4) << text;
     EXPECT_EQ(velocity, r.velocityByte) << text;
+  }
+}
+
+// The blocks a host hands over: whole ticks cut into 256 frames and the tick's remainder, the
+// last block where the render ends. A sink that stops the render still gets the outcome's
+// frames and what was played up to there.
+TEST_F(TickLoopTest, HandsOverTicksInHostBlocksAndKeepsTheCountsOfAStop) {
+  TrackBytes t;  // notes at 0 s and 0.5 s (120 bpm), each for half a second
+  t.NoteOn(0, 0, 60, 100).NoteOn(kPpqn, 0, 64, 100).NoteOff(0, 0, 60).NoteOff(kPpqn, 0, 64).End();
+  const Song song = Load(MidiFile(0, kPpqn, {t}));
+  const int32_t tick = settings.samplesPerTick;  // 5292 = 20 * 256 + 172
+  ASSERT_EQ(tick, 5292);
+  std::vector<int32_t> sizes;
+  MachineBase* machine = CreateMachine();
+  ASSERT_NE(machine, nullptr);
+  RenderOutcome out = RenderSong(
+      song, settings, GetInfo()->params, 2, machine,
+      [&](const float*, int32_t n) {
+        sizes.push_back(n);
+        return std::string();
+      },
+      nullptr);
+  machine->Destroy(kDestroyFree);
+  ASSERT_GT(sizes.size(), 42u);
+  for (size_t i = 0; i + 1 < sizes.size(); ++i) {
+    EXPECT_EQ(sizes[i], i % 21 == 20 ? 172 : 256) << "block " << i;
+  }
+  EXPECT_GE(sizes.back(), 1);
+  EXPECT_LE(sizes.back(), 256);
+  int64_t total = 0;
+  for (int32_t n : sizes) total += n;
+  EXPECT_EQ(out.frames, total);
+  EXPECT_EQ(out.stats.played, 2);
+
+  // Stopped in the fifth tick (from 21168), which holds the second note at 22050.
+  for (const auto& [stopAfter, played] :
+       {std::pair{int64_t{21168}, 1}, std::pair{int64_t{21169}, 2}}) {
+    machine = CreateMachine();
+    int64_t seen = 0;
+    out = RenderSong(
+        song, settings, GetInfo()->params, 2, machine,
+        [&](const float*, int32_t n) {
+          seen += n;
+          return seen >= stopAfter ? std::string("full") : std::string();
+        },
+        nullptr);
+    machine->Destroy(kDestroyFree);
+    EXPECT_EQ(out.problem, "full");
+    EXPECT_EQ(out.frames, seen) << "the blocks handed over, the refused one too";
+    EXPECT_EQ(out.stats.played, played) << stopAfter;
+  }
+}
+
+// The pull form cut into reads of any size gives the push form's blocks, frame for frame.
+TEST_F(TickLoopTest, ReadsOfAnySizeGiveThePushFormsSamples) {
+  TrackBytes t;
+  t.NoteOn(0, 0, 60, 100).NoteOn(kPpqn / 3, 0, 67, 90).NoteOff(kPpqn, 0, 60).NoteOff(0, 0, 67);
+  t.End();
+  const Song song = Load(MidiFile(0, kPpqn, {t}));
+  settings.tailSeconds = 2.0;
+  std::vector<float> pushed;
+  MachineBase* machine = CreateMachine();
+  ASSERT_NE(machine, nullptr);
+  const RenderOutcome out = RenderSong(
+      song, settings, GetInfo()->params, 2, machine,
+      [&](const float* s, int32_t n) {
+        pushed.insert(pushed.end(), s, s + n);
+        return std::string();
+      },
+      nullptr);
+  machine->Destroy(kDestroyFree);
+  for (int64_t piece : {1, 7, 255, 256, 257, 6000}) {
+    SCOPED_TRACE(piece);
+    machine = CreateMachine();
+    auto player = std::make_unique<SongPlayer>();
+    player->Start(song, settings, GetInfo()->params, 2, machine);
+    // The song ends at 4/3 beats, 29400 frames; the tail adds two seconds.
+    EXPECT_EQ(player->Bound(), 29400 + 2 * 44100);
+    std::vector<float> pulled;
+    std::vector<float> buffer(static_cast<size_t>(piece));
+    for (int64_t n; (n = player->Read(buffer.data(), piece, 0.5f)) > 0;) {
+      for (int64_t i = 0; i < n; ++i) pulled.push_back(buffer[static_cast<size_t>(i)] * 2.0f);
+      EXPECT_EQ(player->Frames(), static_cast<int64_t>(pulled.size()));
+    }
+    EXPECT_TRUE(player->Ended());
+    machine->Destroy(kDestroyFree);
+    EXPECT_EQ(pulled, pushed);
+    EXPECT_EQ(player->Frames(), out.frames);
+    EXPECT_EQ(player->Stats().played, out.stats.played);
   }
 }
 

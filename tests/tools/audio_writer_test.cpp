@@ -43,12 +43,14 @@ class AudioWriterTest : public ::testing::Test {
 
   // The whole input written in calls of `piece` samples.
   void WriteAll(AudioWriter& w, AudioFormat format, const std::vector<float>& in, size_t piece) {
-    ASSERT_EQ(w.Open(Path(), format, kRate, 0.0), "");
+    ASSERT_EQ(w.Reserve(Path()), "");
+    ASSERT_EQ(w.Start(format, kRate, 0.0, 0), "");
     for (size_t at = 0; at < in.size(); at += piece) {
       const size_t n = in.size() - at < piece ? in.size() - at : piece;
       ASSERT_EQ(w.Write(in.data() + at, static_cast<int32_t>(n)), "");
     }
-    ASSERT_EQ(w.Finish(), "");
+    ASSERT_EQ(w.Complete(), "");
+    ASSERT_EQ(w.Commit(), "");
   }
 
   std::vector<int32_t> ReadInts() const {
@@ -209,12 +211,14 @@ TEST_F(AudioWriterTest, LongWavFilesBecomeRf64WithTheirTrueLength) {
     for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(i % 200) * 100.0f - 10000.0f;
     AudioWriter w;
     w.wavDataLimit = kLimit;
-    ASSERT_EQ(w.Open(Path(), row.format, kRate, 0.0, row.mostFrames), "");
+    ASSERT_EQ(w.Reserve(Path()), "");
+    ASSERT_EQ(w.Start(row.format, kRate, 0.0, row.mostFrames), "");
     for (size_t at = 0; at < in.size(); at += 256) {
       const size_t n = in.size() - at < 256 ? in.size() - at : 256;
       ASSERT_EQ(w.Write(in.data() + at, static_cast<int32_t>(n)), "");
     }
-    ASSERT_EQ(w.Finish(), "");
+    ASSERT_EQ(w.Complete(), "");
+    ASSERT_EQ(w.Commit(), "");
     EXPECT_EQ(w.rf64, row.rf64);
 
     SF_INFO info{};
@@ -248,7 +252,8 @@ TEST_F(AudioWriterTest, LongWavFilesBecomeRf64WithTheirTrueLength) {
 TEST_F(AudioWriterTest, APlainWavNeverPassesTheLimit) {
   AudioWriter w;
   w.wavDataLimit = 1000;
-  ASSERT_EQ(w.Open(Path(), AudioFormat::kWav16, kRate, 0.0, 400), "");
+  ASSERT_EQ(w.Reserve(Path()), "");
+  ASSERT_EQ(w.Start(AudioFormat::kWav16, kRate, 0.0, 400), "");
   const std::vector<float> in(256, 1000.0f);
   EXPECT_EQ(w.Write(in.data(), 256), "");
   EXPECT_EQ(w.Write(in.data(), 244), "");  // 500 samples: exactly 1000 bytes

@@ -2,6 +2,7 @@
 // built program over folders of songs: its order, its failures, its checks and its signals.
 #include "batch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -73,6 +74,23 @@ TEST_F(BatchTest, APlanNamesEachOutputAfterItsSong) {
   // A folder's name with its slash gives the same names.
   ASSERT_EQ(PlanBatch({Path("single.mid")}, Path("out") + "/", AudioFormat::kWav16, {}, plan), "");
   EXPECT_EQ(plan.front().output, Path("out/single.wav"));
+  // A song named by its user whose name starts with a dot gets an output that is not hidden.
+  const struct {
+    const char* song;
+    const char* output;
+  } named[] = {
+      {".mid", "out/mid.wav"},
+      {"..mid", "out/mid.wav"},
+      {".take.mid", "out/take.wav"},
+      {"take.two.mid", "out/take.two.wav"},
+  };
+  for (const auto& row : named) {
+    SCOPED_TRACE(row.song);
+    WriteBytes(Path(row.song), Notes(1));
+    ASSERT_EQ(PlanBatch({Path(row.song)}, Path("out"), AudioFormat::kWav16, {}, plan), "");
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_EQ(plan.front().output, Path(row.output));
+  }
 }
 
 TEST_F(BatchTest, APlanIsRefusedBeforeAnyWork) {
@@ -264,6 +282,32 @@ TEST_F(BatchTest, ASignalStopsAllAndLeavesNoPartialFile) {
     EXPECT_NE(r.err.find("stopped: 1 of 2 songs written, the others not"), std::string::npos)
         << r.err;
   }
+}
+
+// SIGKILL cannot be caught, so nothing can clean up after it: the outputs in the making have no
+// name until they are complete, and a killed batch leaves the songs it finished and nothing
+// else (once it left 11-13 MB hidden temporary files).
+TEST_F(BatchTest, ABatchKilledMidwayLeavesNoFile) {
+  fs::create_directory(dir / "out");
+  const int probe = open((dir / "out").c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system has no unnamed files: a killed run leaves one";
+  close(probe);
+  const std::string quick = Write("quick.mid", Notes(1));
+  const std::string longSong = LongSong();
+  const std::string other = Path("long2.mid");
+  fs::copy_file(longSong, other);
+  const pid_t run =
+      Spawn(VORNELLE_RENDERER, {quick, longSong, other, "--output-dir", Path("out"), "-j", "3",
+                                "--max-length", "50000", "--library", VORNELLE_LIBRARY});
+  ASSERT_GT(run, 0);
+  for (int i = 0; i < 1000 && !fs::exists(dir / "out" / "quick.wav"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(TemporaryFileAppears(dir / "out", 2)) << "both long songs under way";
+  kill(run, SIGKILL);
+  EXPECT_EQ(Wait(run, 10.0), 128 + SIGKILL);
+  Collect(Outcome{});
+  EXPECT_EQ(ListingOf(dir / "out"), std::vector<std::string>{"quick.wav"});
 }
 
 // On a terminal a batch shows the songs done and the time left, redrawn on one line; `script`

@@ -132,6 +132,28 @@ TEST_F(OutputSafetyTest, AClosedPipeOrTerminalStopsTheRunAndLeavesNothing) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"long.mid", "many.mid"}));
 }
 
+// What is at the output's name is checked again when the render is done: a FIFO put in place of
+// the file while the song renders is refused and left as it is, and nothing else is written.
+TEST_F(OutputSafetyTest, AFifoPutInPlaceDuringTheRenderIsNotReplaced) {
+  const std::string song = Write("long-note.mid", HeldNote(300));
+  const std::string out = Path("out.wav");
+  std::ofstream(out) << "an older take";
+  const pid_t pid = Spawn(VORNELLE_RENDERER, {song, "-o", out, "--rate", "192000", "--gain", "0",
+                                              "--library", VORNELLE_LIBRARY});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(TemporaryFileAppears(dir));
+  fs::remove(out);
+  ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
+  const Outcome r = Collect(Outcome{Wait(pid, 60.0), "", ""});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(out + ": it is a FIFO (named pipe), not a regular file"), std::string::npos)
+      << r.err;
+  struct stat st;
+  ASSERT_EQ(lstat(out.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"long-note.mid", "out.wav"}));
+}
+
 // Up to the longest name the file system takes (255 bytes), for the audio and the pictures.
 TEST_F(OutputSafetyTest, NamesOfAnyValidLengthAreWritten) {
   const std::string song = Write("note.mid", HeldNote(1));
@@ -185,7 +207,7 @@ TEST_F(OutputSafetyTest, CtrlCStopsAPictureOnlyRun) {
     ASSERT_GT(pid, 0);
     bool drawing = false;
     for (int i = 0; i < 5000 && !drawing; ++i) {
-      for (const std::string& name : Listing()) drawing |= name.starts_with(".vornelle-");
+      drawing = TemporaryFiles(dir) > 0;
       if (!drawing) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     kill(pid, SIGSTOP);

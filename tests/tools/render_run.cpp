@@ -76,6 +76,7 @@ pid_t RenderRun::Spawn(const std::string& program, const std::vector<std::string
   pid_t pid = 0;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = 0;
   posix_spawn_file_actions_destroy(&actions);
+  spawned = pid;
   return pid;
 }
 
@@ -107,11 +108,25 @@ Outcome RenderRun::Collect(Outcome r) {
   return r;
 }
 
+// An unnamed file shows in /proc as "FOLDER/#INODE (deleted)", a removed scratch file as its
+// old name with " (deleted)", a named temporary file as its hidden name.
+int RenderRun::TemporaryFiles(const fs::path& folder) const {
+  std::error_code ec;
+  const fs::path where = fs::canonical(folder, ec);
+  if (ec || spawned <= 0) return 0;
+  int seen = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(spawned) + "/fd", ec)) {
+    const fs::path target = fs::read_symlink(entry.path(), ec);
+    if (ec || target.parent_path() != where) continue;
+    const std::string name = target.filename().string();
+    seen += name.starts_with(".vornelle-") || name.starts_with("#");
+  }
+  return seen;
+}
+
 bool RenderRun::TemporaryFileAppears(const fs::path& folder, int count) const {
   for (int i = 0; i < 500; ++i) {
-    int seen = 0;
-    for (const std::string& name : ListingOf(folder)) seen += name.starts_with(".vornelle-");
-    if (seen >= count) return true;
+    if (TemporaryFiles(folder) >= count) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;

@@ -42,8 +42,11 @@ class RenderRun : public ::testing::Test {
   static int Wait(pid_t pid, double seconds);
   // The output of a program Spawn started, once it has ended.
   Outcome Collect(Outcome r);
-  // Waits (up to 5 s) for `count` temporary output files of the renderer to be in `folder`.
+  // Waits (up to 5 s) for the program Spawn started last to hold `count` files in `folder`
+  // that are not yet there by name: its outputs in the making and their scratch files.
   bool TemporaryFileAppears(const std::filesystem::path& folder, int count = 1) const;
+  // How many such files it holds now.
+  int TemporaryFiles(const std::filesystem::path& folder) const;
 
   std::string Path(const char* name) const { return (dir / name).string(); }
   std::string Write(const char* name, const std::vector<uint8_t>& bytes);
@@ -54,6 +57,7 @@ class RenderRun : public ::testing::Test {
   std::vector<std::string> Listing() const { return ListingOf(dir); }
   static std::vector<std::string> ListingOf(const std::filesystem::path& folder);
 
+  pid_t spawned = 0;  // the program Spawn started last
   ScratchDir scratch;
   // What the renderer may write to; its own output goes beside it.
   const std::filesystem::path dir = scratch / "work";

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -80,6 +82,41 @@ double MeasuredPitch(const std::vector<float>& x, size_t from, size_t to, int ra
 double MidiHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
 class RendererTest : public RenderRun {};
+
+// The shortest text that reads back as `v`: the renderer's messages show numbers so.
+std::string Exact(double v) {
+  char s[32];
+  const std::to_chars_result r = std::to_chars(s, s + sizeof s, v);
+  return std::string(s, r.ptr);
+}
+// The next value past `v` toward `toward`: one step past a range's end of a real number.
+std::string Past(double v, double toward) { return Exact(std::nextafter(v, toward)); }
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The ranges of the integer options and the parameters, as --help documents them.
+struct IntRange {
+  const char* option;
+  int64_t low;
+  int64_t high;
+};
+const IntRange kIntRanges[] = {
+    {"--rate", 8000, 192000}, {"--tpb", 1, 32},
+    {"--jobs", 1, 256},       {"--waveform", 0, 128},
+    {"--strength", 0, 128},   {"--lowpass", 2, 129},
+    {"--shape", 1, 128},      {"--decay", 0, 128},
+    {"--release", 0, 127},    {"--wav-data-limit", 1, 0xFFFFFFFFll - 4096},
+};
+struct RealRange {
+  const char* option;
+  double low;
+  double high;
+  const char* unit;  // after the range in the message
+};
+const RealRange kRealRanges[] = {
+    {"--bpm", 16.0, 500.0, ""},
+    {"--gain", -60.0, 40.0, " dB"},
+    {"--tail", 0.0, 600.0, " seconds"},
+};
 
 // One note, on at pulse `onPulse` and off a second later; the song ends with the note off.
 std::vector<uint8_t> OneNote(int key, uint32_t onPulse, int velocity = 127) {
@@ -370,8 +407,48 @@ TEST_F(RendererTest, BadInputsEndWithOneLineAndNoOutput) {
        instantSong,
        "silent: its only note makes no sound"},
   };
+  struct Row {
+    std::string why;
+    std::vector<std::string> args;
+    std::string named;
+    std::string problem;
+  };
+  std::vector<Row> all;
+  for (const auto& row : rows) all.push_back({row.why, row.args, row.named, row.problem});
+  // One step past each end of every range is refused, and the message names the value as given.
+  for (const IntRange& range : kIntRanges) {
+    const std::string span = std::to_string(range.low) + ".." + std::to_string(range.high);
+    for (int64_t past : {range.low - 1, range.high + 1}) {
+      const std::string value = std::to_string(past);
+      const std::string named = std::string(range.option) + " " + value;
+      all.push_back({named, {goodSong, "-o", out, range.option, value}, named, "outside " + span});
+    }
+  }
+  for (const RealRange& range : kRealRanges) {
+    const std::string span = Exact(range.low) + ".." + Exact(range.high) + range.unit;
+    for (const std::string& value : {Past(range.low, -kInf), Past(range.high, kInf)}) {
+      const std::string named = std::string(range.option) + " " + value;
+      all.push_back({named, {goodSong, "-o", out, range.option, value}, named, "outside " + span});
+    }
+  }
+  for (const char* value : {"0", "-0", "inf"}) {
+    all.push_back({std::string("--max-length ") + value,
+                   {goodSong, "-o", out, "--max-length", value},
+                   "--max-length",
+                   "give a number of seconds above 0"});
+  }
+  for (const char* value : {"0", "17", "5,3-1", ""}) {
+    all.push_back({std::string("--channels \"") + value + "\"",
+                   {goodSong, "-o", out, "--channels", value},
+                   std::string("--channels \"") + value + "\"",
+                   "give channels 1 to 16"});
+  }
+  all.push_back({"--memory-budget 0",
+                 {goodSong, "-o", out, "--memory-budget", "0"},
+                 "--memory-budget",
+                 "above 0"});
   const std::vector<std::string> before = Listing();
-  for (const auto& row : rows) {
+  for (const auto& row : all) {
     SCOPED_TRACE(row.why);
     const Outcome r = Render(row.args);
     EXPECT_NE(r.status, 0);
@@ -384,6 +461,38 @@ TEST_F(RendererTest, BadInputsEndWithOneLineAndNoOutput) {
   struct stat st;
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+}
+
+// Both ends of every range are taken: the run renders (or, for the shortest --max-length, is
+// refused for the song's length, not for the option).
+TEST_F(RendererTest, EveryOptionTakesBothEndsOfItsRange) {
+  const std::string song = Write("song.mid", OneNote(69, 0));
+  const std::string out = Path("out.wav");
+  std::vector<std::vector<std::string>> runs;
+  for (const IntRange& range : kIntRanges) {
+    for (int64_t end : {range.low, range.high}) runs.push_back({range.option, std::to_string(end)});
+  }
+  for (const RealRange& range : kRealRanges) {
+    for (double end : {range.low, range.high}) runs.push_back({range.option, Exact(end)});
+  }
+  runs.push_back({"--max-length", Exact(std::numeric_limits<double>::max())});
+  runs.push_back({"--channels", "1"});
+  runs.push_back({"--channels", "1-16"});
+  runs.push_back({"--memory-budget", "1"});
+  runs.push_back({"--memory-budget", std::to_string(std::numeric_limits<int64_t>::max())});
+  for (const auto& option : runs) {
+    SCOPED_TRACE(option[0] + " " + option[1]);
+    std::vector<std::string> args = {song, "-o", out};
+    if (option[0] == "--jobs") args = {song, "--output-dir", Path("jobs")};
+    args.insert(args.end(), option.begin(), option.end());
+    const Outcome r = Render(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  // The shortest length above 0 is a length: the song is refused for being longer.
+  const std::string shortest = Exact(std::nextafter(0.0, 1.0));
+  const Outcome r = Render({song, "-o", out, "--max-length", shortest});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("longer than --max-length"), std::string::npos) << r.err;
 }
 
 TEST_F(RendererTest, AMissingLibraryIsNamed) {

@@ -253,13 +253,6 @@ std::string AudioWriter::Reserve(const std::string& path) {
   return file_.Create(path);
 }
 
-std::string AudioWriter::Open(const std::string& path, AudioFormat format, int32_t rate,
-                              double gainDb, int64_t mostFrames) {
-  const std::string problem = Reserve(path);
-  if (!problem.empty()) return problem;
-  return Start(format, rate, gainDb, mostFrames);
-}
-
 std::string AudioWriter::Start(AudioFormat format, int32_t rate, double gainDb,
                                int64_t mostFrames) {
   format_ = format;
@@ -286,7 +279,7 @@ std::string AudioWriter::Start(AudioFormat format, int32_t rate, double gainDb,
   } else {
     ints_.resize(kBatch);
   }
-  held_ = 0;
+  batched_ = 0;
   return "";
 }
 
@@ -295,16 +288,16 @@ std::string AudioWriter::Write(const float* samples, int32_t count) {
     return "cannot write " + path_ + ": the audio passes the 4 GiB a WAV file holds";
   }
   for (int32_t done = 0; done < count;) {
-    const int32_t n = count - done < kBatch - held_ ? count - done : kBatch - held_;
+    const int32_t n = count - done < kBatch - batched_ ? count - done : kBatch - batched_;
     const float* in = samples + done;
     // Locals, so that the loops keep them in registers.
     double top = peak;
     int64_t over = overFullScale;
-    int64_t held = clipped;
+    int64_t clips = clipped;
     const bool shorts = format_ == AudioFormat::kWav16 || format_ == AudioFormat::kFlac16;
     int32_t vector = 0;  // samples done four at a time
 #if defined(__SSE2__)
-    if (shorts) vector = QuantiseShorts(in, n, scale_, top, over, held, shorts_.data() + held_);
+    if (shorts) vector = QuantiseShorts(in, n, scale_, top, over, clips, shorts_.data() + batched_);
 #endif
     for (int32_t i = vector; i < n; ++i) {
       const double a = std::fabs(in[i] * scale_);
@@ -312,28 +305,28 @@ std::string AudioWriter::Write(const float* samples, int32_t count) {
       over += a > 1.0;
     }
     if (format_ == AudioFormat::kWavFloat) {
-      float* f = floats_.data() + held_;
+      float* f = floats_.data() + batched_;
       for (int32_t i = 0; i < n; ++i) f[i] = static_cast<float>(in[i] * scale_);
     } else if (shorts) {
-      short* s = shorts_.data() + held_;
+      short* s = shorts_.data() + batched_;
       for (int32_t i = vector; i < n; ++i) {
-        s[i] = static_cast<short>(Quantise(in[i] * scale_, kInt16Scale, held));
+        s[i] = static_cast<short>(Quantise(in[i] * scale_, kInt16Scale, clips));
       }
     } else {
-      int* s = ints_.data() + held_;
+      int* s = ints_.data() + batched_;
       for (int32_t i = 0; i < n; ++i) {
         // Two's-complement shift into the top 24 bits of the word.
-        s[i] = static_cast<int>(static_cast<uint32_t>(Quantise(in[i] * scale_, kInt24Scale, held))
+        s[i] = static_cast<int>(static_cast<uint32_t>(Quantise(in[i] * scale_, kInt24Scale, clips))
                                 << kInt24Shift);
       }
     }
     peak = top;
     overFullScale = over;
-    clipped = held;
-    held_ += n;
+    clipped = clips;
+    batched_ += n;
     frames += n;
     done += n;
-    if (held_ == kBatch) {
+    if (batched_ == kBatch) {
       std::string problem = Flush();
       if (!problem.empty()) return problem;
     }
@@ -344,21 +337,21 @@ std::string AudioWriter::Write(const float* samples, int32_t count) {
 std::string AudioWriter::Flush() {
   sf_count_t written = 0;
   if (format_ == AudioFormat::kWavFloat) {
-    written = sf_write_float(sf_, floats_.data(), held_);
+    written = sf_write_float(sf_, floats_.data(), batched_);
   } else if (format_ == AudioFormat::kWav16 || format_ == AudioFormat::kFlac16) {
-    written = sf_write_short(sf_, shorts_.data(), held_);
+    written = sf_write_short(sf_, shorts_.data(), batched_);
   } else {
-    written = sf_write_int(sf_, ints_.data(), held_);
+    written = sf_write_int(sf_, ints_.data(), batched_);
   }
-  const bool complete = written == held_ && sink_.error == 0;
-  held_ = 0;
+  const bool complete = written == batched_ && sink_.error == 0;
+  batched_ = 0;
   if (sink_.error != 0) return "cannot write " + path_ + ": " + std::strerror(sink_.error);
   if (!complete) return "cannot write " + path_ + ": " + sf_strerror(sf_);
   return "";
 }
 
 std::string AudioWriter::Complete() {
-  if (held_ > 0) {
+  if (batched_ > 0) {
     const std::string problem = Flush();
     if (!problem.empty()) return problem;
   }
@@ -367,11 +360,6 @@ std::string AudioWriter::Complete() {
   if (sink_.error != 0) return "cannot write " + path_ + ": " + std::strerror(sink_.error);
   if (err != 0) return "cannot write " + path_ + ": " + sf_error_number(err);
   return file_.Complete();
-}
-
-std::string AudioWriter::Finish() {
-  const std::string problem = Complete();
-  return problem.empty() ? Commit() : problem;
 }
 
 AudioWriter::~AudioWriter() {

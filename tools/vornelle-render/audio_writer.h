@@ -41,9 +41,6 @@ class AudioWriter {
   // WAV whose data could pass `wavDataLimit` is written as RF64 (a WAV that passed it would
   // carry wrapped sizes), and a plain WAV refuses samples past it rather than wrap.
   std::string Start(AudioFormat format, int32_t rate, double gainDb, int64_t mostFrames);
-  // Reserve and Start in one.
-  std::string Open(const std::string& path, AudioFormat format, int32_t rate, double gainDb,
-                   int64_t mostFrames = 0);
   // Host-unit samples into the file. They are converted at once and handed to libsndfile in
   // large batches (it writes each batch with a system call), so a problem in the file may
   // surface only at a later Write or at Finish.
@@ -52,8 +49,6 @@ class AudioWriter {
   std::string Complete();
   // Renames the completed file into place.
   std::string Commit() { return file_.Commit(); }
-  // Complete, then Commit.
-  std::string Finish();
   ~AudioWriter();
 
   // Where libsndfile's writes go: the descriptor, and the first error a write met.
@@ -82,7 +77,7 @@ class AudioWriter {
   std::vector<short> shorts_;
   std::vector<int> ints_;
   std::vector<float> floats_;
-  int32_t held_ = 0;
+  int32_t batched_ = 0;  // samples in the vector in use
 
   std::string Flush();
 };

@@ -49,11 +49,14 @@ std::string SongsIn(const std::string& folder, std::vector<std::string>& songs) 
   return "";
 }
 
-// The song's file name without its last extension.
+// The song's file name without its last extension and its leading dots, so that no output of a
+// batch is hidden: ".mid" and "..mid" become "mid", ".take.mid" "take".
 std::string Stem(const std::string& path) {
   const std::string name = fs::path(path).filename().string();
+  const size_t visible = name.find_first_not_of('.');
+  if (visible == std::string::npos) return name;
   const size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  return dot <= visible ? name.substr(visible) : name.substr(visible, dot - visible);
 }
 
 struct Slot {
@@ -82,6 +85,133 @@ struct Tally {
     const double total = length + length / known * (unknown > 0 ? unknown : 0);
     const double left = total > done ? total - done : 0.0;
     return left / (done / elapsed);
+  }
+};
+
+// One batch under way: the jobs' slots filled by the workers, shown in the plan's order.
+struct Batch {
+  const MachineLibrary& library;
+  const std::string& libraryPath;
+  const std::vector<BatchSong>& plan;
+  const JobSettings& settings;
+  FILE* out;
+  FILE* err;
+  bool terminal;
+
+  std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+  std::vector<Slot> slots = std::vector<Slot>(plan.size());
+  std::mutex mutex{};
+  std::condition_variable finished{};
+  std::atomic<int32_t> next{0};
+  Tally tally{};
+  // What the report has shown so far.
+  int32_t written = 0;
+  int32_t failed = 0;
+  double audio = 0.0;  // seconds written
+  bool drawn = false;  // the progress line is on the terminal
+
+  int32_t Count() const { return static_cast<int32_t>(plan.size()); }
+  double Elapsed() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  }
+
+  // A worker: songs taken in turn until none is left. Every job has its own machine from the
+  // one library loaded. The library keeps one phase scale for the whole process, set from the
+  // rate each machine is initialised at: the jobs share it because a run has one --rate for
+  // all its songs.
+  void Work() {
+    for (int32_t i = next++; i < Count(); i = next++) {
+      JobResult result = RenderOne(plan[i]);
+      std::lock_guard<std::mutex> lock(mutex);
+      slots[i].result = std::move(result);
+      slots[i].done = true;
+      finished.notify_all();
+    }
+  }
+
+  // One song rendered and renamed into place, or why not.
+  JobResult RenderOne(const BatchSong& song) {
+    JobResult result;
+    // The job's own, and gone with its buffers and any unfinished file once it is done.
+    AudioWriter writer;
+    bool started = false;
+    const JobProgress progress{[&](const std::string&, double lengthSeconds) {
+                                 // The first phase is the synthesis; writing the kept samples
+                                 // comes after it.
+                                 if (started) return;
+                                 started = true;
+                                 tally.lengthMicroseconds += std::llround(lengthSeconds * 1e6);
+                                 ++tally.started;
+                               },
+                               [&](int32_t frames) { tally.frames += frames; }};
+    if (gStopSignal == 0) {
+      result = RenderJob(library, libraryPath, song.input, song.output, settings, writer, progress,
+                         &gStopSignal);
+    }
+    if (!started) ++tally.endedUnstarted;
+    if (gStopSignal != 0) {
+      result = JobResult{};
+      result.status = StopExitStatus();
+      result.problem = song.output + ": interrupted; nothing written";
+    } else if (result.status == 0) {
+      const std::string problem = writer.Commit();
+      if (!problem.empty()) {
+        result.status = kExitProblem;
+        result.problem = problem;
+      }
+    }
+    return result;
+  }
+
+  void ClearLine() {
+    if (drawn) std::fprintf(err, "\r\033[K");
+    drawn = false;
+  }
+
+  // Each song's lines once it and every song before it are done, and on a terminal the songs
+  // done and the time left, until every song is shown.
+  void Report() {
+    for (int32_t shown = 0; shown < Count();) {
+      std::unique_lock<std::mutex> lock(mutex);
+      finished.wait_for(lock, std::chrono::duration<double>(kRedrawSeconds));
+      int32_t done = 0;
+      for (const Slot& slot : slots) done += slot.done;
+      for (; shown < Count() && slots[shown].done; ++shown) Show(slots[shown].result);
+      const double elapsed = Elapsed();
+      if (terminal && shown < Count() && gStopSignal == 0 && elapsed >= kQuietSeconds) {
+        const double left = tally.SecondsLeft(Count(), settings.render.rate, elapsed);
+        std::fprintf(err, "\r%s\033[K", BatchProgressLine(done, Count(), left).c_str());
+        std::fflush(err);
+        drawn = true;
+      }
+    }
+  }
+
+  void Show(const JobResult& r) {
+    ClearLine();
+    if (r.status == 0) {
+      for (const std::string& line : r.lines) std::fprintf(out, "%s\n", line.c_str());
+      ++written;
+      audio += r.seconds;
+    } else if (gStopSignal == 0 || r.status != StopExitStatus()) {
+      std::fprintf(err, "vornelle-render: %s\n", r.problem.c_str());
+      ++failed;
+    }
+    std::fflush(out);
+  }
+
+  // The total line; the program's exit status.
+  int Total() {
+    ClearLine();
+    if (gStopSignal != 0) {
+      std::fprintf(err, "vornelle-render: stopped: %s of %s written, the others not\n",
+                   ::Count(written).c_str(), Counted(Count(), "song", "songs").c_str());
+      return StopExitStatus();
+    }
+    std::fprintf(out, "%s written (%s of audio), %s failed, in %s\n",
+                 Counted(written, "song", "songs").c_str(), DurationText(audio).c_str(),
+                 ::Count(failed).c_str(), DurationText(Elapsed()).c_str());
+    return failed > 0 ? kExitProblem : 0;
   }
 };
 
@@ -164,107 +294,11 @@ int RunBatch(const MachineLibrary& library, const std::string& libraryPath,
                  std::strerror(errno));
     return kExitProblem;
   }
-  const auto began = std::chrono::steady_clock::now();
-  const int32_t count = static_cast<int32_t>(plan.size());
-  std::vector<Slot> slots(static_cast<size_t>(count));
-  std::mutex mutex;
-  std::condition_variable finished;
-  std::atomic<int32_t> next{0};
-  Tally tally;
-  // Every job has its own machine from the one library loaded. The library keeps one phase
-  // scale for the whole process, set from the rate each machine is initialised at: the jobs
-  // share it because a run has one --rate for all its songs.
-  auto work = [&] {
-    for (int32_t i = next++; i < count; i = next++) {
-      Slot& slot = slots[i];
-      JobResult result;
-      // The job's own, and gone with its buffers and any temporary file once it is done.
-      AudioWriter writer;
-      bool started = false;
-      const JobProgress progress{[&](const std::string&, double lengthSeconds) {
-                                   // The first phase is the synthesis; writing the kept samples
-                                   // comes after it.
-                                   if (started) return;
-                                   started = true;
-                                   tally.lengthMicroseconds += std::llround(lengthSeconds * 1e6);
-                                   ++tally.started;
-                                 },
-                                 [&](int32_t frames) { tally.frames += frames; }};
-      if (gStopSignal == 0) {
-        result = RenderJob(library, libraryPath, plan[i].input, plan[i].output, settings, writer,
-                           progress, &gStopSignal);
-      }
-      if (!started) ++tally.endedUnstarted;
-      if (gStopSignal != 0) {
-        result = JobResult{};
-        result.status = StopExitStatus();
-        result.problem = plan[i].output + ": interrupted; nothing written";
-      } else if (result.status == 0) {
-        const std::string problem = writer.Commit();
-        if (!problem.empty()) {
-          result.status = kExitProblem;
-          result.problem = problem;
-        }
-      }
-      std::lock_guard<std::mutex> lock(mutex);
-      slot.result = std::move(result);
-      slot.done = true;
-      finished.notify_all();
-    }
-  };
+  Batch batch{library, libraryPath, plan, settings, out, err, terminal};
   std::vector<std::thread> workers;
-  const int32_t threads = std::min(jobs, count);
-  for (int32_t t = 0; t < threads; ++t) workers.emplace_back(work);
-
-  int32_t failed = 0;
-  int32_t written = 0;
-  int32_t done = 0;
-  double audio = 0.0;
-  bool drawn = false;
-  auto clearLine = [&] {
-    if (drawn) std::fprintf(err, "\r\033[K");
-    drawn = false;
-  };
-  for (int32_t shown = 0; shown < count;) {
-    std::unique_lock<std::mutex> lock(mutex);
-    finished.wait_for(lock, std::chrono::duration<double>(kRedrawSeconds));
-    done = 0;
-    for (const Slot& slot : slots) done += slot.done;
-    // Each song's lines once it and every song before it are done.
-    while (shown < count && slots[shown].done) {
-      const JobResult& r = slots[shown].result;
-      clearLine();
-      if (r.status == 0) {
-        for (const std::string& line : r.lines) std::fprintf(out, "%s\n", line.c_str());
-        ++written;
-        audio += r.seconds;
-      } else if (gStopSignal == 0 || r.status != StopExitStatus()) {
-        std::fprintf(err, "vornelle-render: %s\n", r.problem.c_str());
-        ++failed;
-      }
-      std::fflush(out);
-      ++shown;
-    }
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    if (terminal && shown < count && gStopSignal == 0 && elapsed >= kQuietSeconds) {
-      const double left = tally.SecondsLeft(count, settings.render.rate, elapsed);
-      std::fprintf(err, "\r%s\033[K", BatchProgressLine(done, count, left).c_str());
-      std::fflush(err);
-      drawn = true;
-    }
-  }
+  const int32_t threads = std::min(jobs, batch.Count());
+  for (int32_t t = 0; t < threads; ++t) workers.emplace_back([&batch] { batch.Work(); });
+  batch.Report();
   for (std::thread& w : workers) w.join();
-  clearLine();
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  if (gStopSignal != 0) {
-    std::fprintf(err, "vornelle-render: stopped: %s of %s written, the others not\n",
-                 Count(written).c_str(), Counted(count, "song", "songs").c_str());
-    return StopExitStatus();
-  }
-  std::fprintf(out, "%s written (%s of audio), %s failed, in %s\n",
-               Counted(written, "song", "songs").c_str(), DurationText(audio).c_str(),
-               Count(failed).c_str(), DurationText(elapsed).c_str());
-  return failed > 0 ? kExitProblem : 0;
+  return batch.Total();
 }

@@ -1,4 +1,5 @@
-// An output file written under a temporary name and renamed into place once complete.
+// An output file written unnamed (or under a temporary name) and renamed into place once
+// complete.
 #include "output_file.h"
 
 #include <fcntl.h>
@@ -6,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -18,7 +21,14 @@ constexpr mode_t kNewFileMode = 0666;      // before the umask, as any program's
 constexpr mode_t kPermissionBits = 07777;  // what a replaced file's mode keeps
 // Hidden and short: the name does not depend on the final one, so it never passes the file
 // system's longest name where the final name does not.
+constexpr const char* kTempPrefix = ".vornelle-";
 constexpr const char* kTempPattern = ".vornelle-XXXXXX";
+constexpr int32_t kTempNameLetters = 6;
+// Names tried for an unnamed file before giving up: each is taken only by another file of that
+// name, which another run holds for a moment.
+constexpr int32_t kNameAttempts = 100;
+// Where an unnamed file is reached by name, to write it and to link it into its folder.
+constexpr const char* kOwnDescriptors = "/proc/self/fd/";
 
 // The process's umask, read once: reading it means setting it, which is not done again once
 // several jobs may be creating files.
@@ -48,6 +58,19 @@ std::string NotAFile(const std::string& path) {
   return "is not a regular file";
 }
 
+int OpenUnnamed(const std::string& folder) {
+  return open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+int OpenTemporary(const std::string& folder, std::string& name) {
+  std::string pattern = folder + kTempPattern;
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const int fd = mkostemp(buffer.data(), O_CLOEXEC);
+  if (fd >= 0) name = buffer.data();
+  return fd;
+}
+
 OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::Discard() {
@@ -55,6 +78,7 @@ void OutputFile::Discard() {
   fd_ = -1;
   if (!temp_.empty() && !committed_) unlink(temp_.c_str());
   temp_.clear();
+  writePath_.clear();
 }
 
 std::string OutputFile::Create(const std::string& finalPath) {
@@ -75,17 +99,55 @@ std::string OutputFile::Create(const std::string& finalPath) {
   folder_ = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   if (slash + 1 == target_.size()) return "cannot write " + finalPath + ": no file name";
   Umask();
-  std::string pattern = folder_ + kTempPattern;
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  fd_ = mkstemp(buffer.data());
-  if (fd_ < 0) return Problem(finalPath, errno);
-  temp_ = buffer.data();
+  return CreateUnnamed().empty() ? "" : CreateNamed();
+}
+
+// An unnamed file needs O_TMPFILE from the file system and /proc to name it later; without
+// either the caller falls back to a named one (the first problem is not the user's).
+std::string OutputFile::CreateUnnamed() {
+  if (access(kOwnDescriptors, X_OK) != 0) return "no /proc";
+  fd_ = OpenUnnamed(folder_);
+  if (fd_ < 0) return std::strerror(errno);
+  unnamed_ = true;
+  writePath_ = kOwnDescriptors + std::to_string(fd_);
   return "";
+}
+
+std::string OutputFile::CreateNamed() {
+  fd_ = OpenTemporary(folder_, temp_);
+  if (fd_ < 0) return Problem(final_, errno);
+  writePath_ = temp_;
+  return "";
+}
+
+// The unnamed file linked into its folder under a fresh hidden name, from which the rename
+// takes it into place.
+std::string OutputFile::Name() {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
+  for (int32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = folder_ + kTempPrefix;
+    for (int32_t i = 0; i < kTempNameLetters; ++i) name += kLetters[letter(pick)];
+    if (linkat(AT_FDCWD, writePath_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp_ = name;
+      return "";
+    }
+    if (errno != EEXIST) return Problem(final_, errno);
+  }
+  return Problem(final_, EEXIST);
 }
 
 std::string OutputFile::Complete() {
   if (completed_) return "";
+  if (unnamed_) {
+    // The descriptor is the file's only hold until it is named.
+    if (fsync(fd_) != 0) return Problem(final_, errno);
+    completed_ = true;
+    return "";
+  }
   int fd = fd_;
   fd_ = -1;
   // A file written by name (a library that opens it itself) is opened again to reach it.
@@ -109,9 +171,18 @@ std::string OutputFile::Commit() {
   struct stat old;
   const mode_t mode = stat(target_.c_str(), &old) == 0 ? (old.st_mode & kPermissionBits)
                                                        : (kNewFileMode & ~Umask());
-  if (chmod(temp_.c_str(), mode) != 0 || rename(temp_.c_str(), target_.c_str()) != 0) {
+  if (unnamed_) {
+    if (fchmod(fd_, mode) != 0) return Problem(final_, errno);
+    problem = Name();
+    if (!problem.empty()) return problem;
+    // Named now, so the descriptor can go; some errors of earlier writes surface only here.
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) return Problem(final_, errno);
+  } else if (chmod(temp_.c_str(), mode) != 0) {
     return Problem(final_, errno);
   }
+  if (rename(temp_.c_str(), target_.c_str()) != 0) return Problem(final_, errno);
   committed_ = true;
   return "";
 }

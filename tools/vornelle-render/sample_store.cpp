@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "output_file.h"
+
 namespace {
 
 // Samples moved to or from the scratch file per system call: 1 MiB.
 constexpr int32_t kStagingSamples = 1 << 18;
-constexpr const char* kScratchPattern = ".vornelle-XXXXXX";
 constexpr size_t kLargePage = size_t{2} << 20;  // x86-64's large page
 
 }  // namespace
@@ -32,19 +33,19 @@ void SampleStore::Init(const std::string& folder, const std::string& name, int64
                        int64_t expectedFrames) {
   folder_ = folder;
   name_ = name;
-  budget_ = budgetBytes / static_cast<int64_t>(sizeof(float));
-  if (budget_ < 1) budget_ = 1;
+  capacity_ = budgetBytes / static_cast<int64_t>(sizeof(float));
+  if (capacity_ < 1) capacity_ = 1;
   Unmap();
   held_ = 0;
   // No more than the render can make is mapped: a short song takes little memory.
-  if (expectedFrames > 0 && expectedFrames < budget_) budget_ = expectedFrames;
-  const size_t bytes = static_cast<size_t>(budget_) * sizeof(float);
+  if (expectedFrames > 0 && expectedFrames < capacity_) capacity_ = expectedFrames;
+  const size_t bytes = static_cast<size_t>(capacity_) * sizeof(float);
   mapped_ = (bytes + kLargePage - 1) / kLargePage * kLargePage;
   void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) {
     // No memory to keep the samples in: they all go to the scratch file.
     mapped_ = 0;
-    budget_ = 0;
+    capacity_ = 0;
   } else {
     memory_ = static_cast<float*>(p);
     madvise(p, mapped_, MADV_HUGEPAGE);
@@ -56,14 +57,16 @@ void SampleStore::Init(const std::string& folder, const std::string& name, int64
   fd_ = -1;
 }
 
+// Unnamed from the start; where the file system has no unnamed files, gone from the folder at
+// once: the open descriptor keeps it until the render is done.
 std::string SampleStore::OpenScratch() {
-  std::string pattern = folder_ + kScratchPattern;
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  fd_ = mkstemp(buffer.data());
-  if (fd_ < 0) return "cannot write a scratch file beside " + name_ + ": " + std::strerror(errno);
-  // Gone from the folder at once: the open descriptor keeps it until the render is done.
-  unlink(buffer.data());
+  fd_ = OpenUnnamed(folder_);
+  if (fd_ < 0) {
+    std::string name;
+    fd_ = OpenTemporary(folder_, name);
+    if (fd_ < 0) return "cannot write a scratch file beside " + name_ + ": " + std::strerror(errno);
+    unlink(name.c_str());
+  }
   staging_.reserve(kStagingSamples);
   return "";
 }
@@ -88,7 +91,7 @@ std::string SampleStore::FlushStaging() {
 
 std::string SampleStore::Append(const float* samples, int32_t count) {
   int32_t done = 0;
-  const int64_t room = budget_ - held_;
+  const int64_t room = capacity_ - held_;
   if (room > 0) {
     const int32_t n = room < count ? static_cast<int32_t>(room) : count;
     std::memcpy(memory_ + held_, samples, static_cast<size_t>(n) * sizeof(float));

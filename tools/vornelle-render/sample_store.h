@@ -35,7 +35,7 @@ class SampleStore {
  private:
   std::string folder_;
   std::string name_;
-  int64_t budget_ = 0;  // samples held in memory at most
+  int64_t capacity_ = 0;  // samples the memory holds: the budget, or fewer for a short song
   // The samples in memory: mapped at Init for the most the render can keep there, in large
   // pages where the system gives them (a page fault per 2 MiB rather than per 4 KiB).
   float* memory_ = nullptr;

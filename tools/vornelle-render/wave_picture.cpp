@@ -286,7 +286,7 @@ std::string WritePicture(OutputFile& file, double width, double height, Draw dra
   const std::string& path = file.FinalPath();
   const bool svg = HasEnding(path, ".svg");
   cairo_surface_t* surface =
-      svg ? cairo_svg_surface_create(file.TempPath().c_str(), width, height)
+      svg ? cairo_svg_surface_create(file.WritePath().c_str(), width, height)
           : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width),
                                        static_cast<int>(height));
   cairo_t* cr = cairo_create(surface);
@@ -298,7 +298,7 @@ std::string WritePicture(OutputFile& file, double width, double height, Draw dra
       cairo_surface_finish(surface);
       status = cairo_surface_status(surface);
     } else {
-      status = cairo_surface_write_to_png(surface, file.TempPath().c_str());
+      status = cairo_surface_write_to_png(surface, file.WritePath().c_str());
     }
   }
   cairo_surface_destroy(surface);

@@ -30,8 +30,19 @@ const kSongSettings = { rate: 0, bpm: 1, ticksPerBeat: 2, tailSeconds: 3 };
 const kLeftOut = { notes: 0, pitchBends: 1, programChanges: 2, aftertouch: 3 };
 
 // The kinds of event the live machine plays (LivePlayer.play), as the page's messages to the
-// audio worklet name them and as a recording's event list holds them.
-export const kEventTypes = ['noteOn', 'noteOff', 'controller', 'midi', 'param', 'stopAll', 'panic'];
+// audio worklet name them and as a recording's event list holds them: each kind's fields and
+// their ranges (null: a parameter's index, or its value in that parameter's own range).
+const kMidiData = [0, kMidiDataMax];
+export const kEventFields = {
+  noteOn: { note: kMidiData, velocity: kMidiData },
+  noteOff: { note: kMidiData },
+  controller: { controller: kMidiData, value: kMidiData },
+  midi: { status: [0x80, 0xff], data1: kMidiData, data2: kMidiData },
+  param: { index: null, value: null },
+  stopAll: {},
+  panic: {},
+};
+export const kEventTypes = Object.keys(kEventFields);
 
 // A C string in the module's memory; the machine's texts are plain ASCII.
 function readText(memory, pointer) {
@@ -192,6 +203,7 @@ export class Engine {
       list.push({
         index: i,
         name: readText(this.memory, e.vornelle_param_name(i)),
+        symbol: readText(this.memory, e.vornelle_param_symbol(i)),
         description: readText(this.memory, e.vornelle_param_description(i)),
         min: e.vornelle_param_min(i),
         max: e.vornelle_param_max(i),
@@ -228,6 +240,21 @@ export class Engine {
   // The rule for a gain in dB that every front end's volume uses (vornelle_gain_from_db).
   gainFromDb(db) {
     return this.exports.vornelle_gain_from_db(db);
+  }
+
+  // MIDI channels written as the renderer's --channels takes them ("1-9,11-16"), read by the
+  // module's own parser, as a mask with bit c - 1 for channel c; null gives the renderer's
+  // default (every channel but the drums). A text it refuses throws a RangeError in its words.
+  channelMask(text) {
+    if (text === null) return this.checked(this.exports.vornelle_web_channels(0));
+    // Channel lists are ASCII: any other character stands as one the parser refuses.
+    const bytes = Uint8Array.from(text, (c) => (c.charCodeAt(0) < 0x80 ? c.charCodeAt(0) : 0x3f));
+    const at = this.copyIn(Uint8Array.from([...bytes, 0]));
+    try {
+      return this.checked(this.exports.vornelle_web_channels(at));
+    } finally {
+      this.release(at);
+    }
   }
 
   // The range a song setting must lie in, both ends allowed, as the module checks it:
@@ -442,6 +469,60 @@ export class LivePlayer {
   destroy() {
     this.synth.destroy();
   }
+}
+
+// Played events kept as numbers in blocks of kLogBlockEvents rows (the frame, the kind's index in
+// kEventTypes, then its fields in kEventFields' order), so the worklet keeps an evening's playing
+// without an object per event, and copies it out in a few blocks. Past `maxEvents` it keeps no
+// more and says it is incomplete.
+const kLogStride = 5; // the frame, the kind, at most three fields
+export const kLogBlockEvents = 8192;
+const kFieldsOf = kEventTypes.map((type) => Object.keys(kEventFields[type]));
+
+export class EventLog {
+  constructor(maxEvents) {
+    this.maxEvents = maxEvents;
+    this.blocks = [];
+    this.count = 0;
+    this.complete = true;
+  }
+
+  // `event` (a LivePlayer event the player has taken) at `frame`.
+  add(frame, event) {
+    if (this.count >= this.maxEvents) {
+      this.complete = false;
+      return;
+    }
+    const kind = kEventTypes.indexOf(event.type);
+    const block = Math.floor(this.count / kLogBlockEvents);
+    if (block === this.blocks.length) this.blocks.push(new Float64Array(kLogBlockEvents * kLogStride));
+    const row = this.blocks[block];
+    let at = (this.count % kLogBlockEvents) * kLogStride;
+    row[at++] = frame;
+    row[at++] = kind;
+    for (const field of kFieldsOf[kind]) row[at++] = event[field] ?? 0;
+    this.count += 1;
+  }
+
+  // A copy to post: { count, blocks } with the used rows only; null where it is incomplete.
+  copy() {
+    if (!this.complete) return null;
+    const blocks = this.blocks.map((b, i) => b.slice(0, Math.min(kLogBlockEvents, this.count - i * kLogBlockEvents) * kLogStride));
+    return { count: this.count, blocks };
+  }
+}
+
+// A copy from EventLog.copy() as the events renderNotes takes: { frame, type, ...fields }.
+export function loggedEvents({ count, blocks }) {
+  const events = [];
+  for (let i = 0; i < count; ++i) {
+    const row = blocks[Math.floor(i / kLogBlockEvents)];
+    let at = (i % kLogBlockEvents) * kLogStride;
+    const event = { frame: row[at++], type: kEventTypes[row[at++]] };
+    for (const field of kFieldsOf[kEventTypes.indexOf(event.type)]) event[field] = row[at++];
+    events.push(event);
+  }
+  return events;
 }
 
 // ---- The page's side of the live sound. The audio worklet reports its level every

@@ -1,14 +1,14 @@
 // Offline renders for the page's worker and the tests: a list of timed events played through a
 // live machine exactly as the worklet plays it, and the options both kinds of render share.
-import { LivePlayer } from './engine.js';
+import { LivePlayer, kEventFields } from './engine.js';
 
 export const kQuantumFrames = 128; // what an AudioWorklet renders per process() call
 const kDefaultRate = 44100;
 const kDefaultTailSeconds = 10;
 
-// Option names are the parameters' names in lower case: waveform, strength, lowpass, ...
+// Option names are the parameters' symbols, as the module spells them: waveform, strength, ...
 export function paramOptionName(param) {
-  return param.name.toLowerCase();
+  return param.symbol;
 }
 
 // The six starting values from `options`, each checked against the machine's range; a
@@ -30,19 +30,6 @@ export function sampleRate(options, engine) {
   const { lowest, highest } = engine.songSettingRange('rate');
   return inRange('rate', options.rate, lowest, highest, true);
 }
-
-// The fields each kind of event carries and their ranges, as the live machine takes them; a
-// param's value is checked against its parameter's own range.
-const kMidiData = [0, 127];
-const kEventFields = {
-  noteOn: { note: kMidiData, velocity: kMidiData },
-  noteOff: { note: kMidiData },
-  controller: { controller: kMidiData, value: kMidiData },
-  midi: { status: [0x80, 0xff], data1: kMidiData, data2: kMidiData },
-  param: { index: null, value: null },
-  stopAll: {},
-  panic: {},
-};
 
 // One event checked before anything renders, as a LivePlayer event ({ frame, note, velocity }
 // alone is a note on, or a note off at velocity 0); a RangeError names the first wrong one.
@@ -136,7 +123,6 @@ export function renderNotes(engine, events, options = {}) {
   }
 }
 
-const kDrumChannel = 10; // General MIDI percussion, left out unless named
 const kDefaultBpm = 125;
 const kDefaultTicksPerBeat = 4;
 
@@ -153,23 +139,12 @@ function songSetting(engine, name, what, value, integer) {
   return inRange(name, value, lowest, highest, integer);
 }
 
-// MIDI channels 1..16 as the renderer's --channels takes them ("1-9,11-16") or as a list of
-// numbers, into a mask with bit c - 1 for channel c. Default: every channel but the drums.
-export function channelMask(channels) {
-  if (channels === undefined) return 0xffff & ~(1 << (kDrumChannel - 1));
-  const items = typeof channels === 'string' ? channels.split(',') : channels;
-  if (!Array.isArray(items) || items.length === 0) throw new RangeError('channels: give channels 1 to 16, e.g. 1-9,11-16');
-  let mask = 0;
-  for (const item of items) {
-    const match = typeof item === 'number' ? [null, String(item)] : /^(\d+)(?:-(\d+))?$/.exec(String(item).trim());
-    const first = match ? Number(match[1]) : NaN;
-    const last = match && match[2] !== undefined ? Number(match[2]) : first;
-    if (!(first >= 1 && last <= 16 && first <= last) || !Number.isInteger(first)) {
-      throw new RangeError(`channels "${channels}": give channels 1 to 16, e.g. 1-9,11-16`);
-    }
-    for (let c = first; c <= last; ++c) mask |= 1 << (c - 1);
-  }
-  return mask;
+// MIDI channels as the renderer's --channels takes them ("1-9,11-16") or as a list of numbers,
+// into a mask with bit c - 1 for channel c, by the module's parser. Default: every channel but
+// the drums.
+export function channelMask(channels, engine) {
+  if (channels === undefined) return engine.channelMask(null);
+  return engine.channelMask(Array.isArray(channels) ? channels.join(',') : String(channels));
 }
 
 // A MIDI file's bytes rendered as vornelle-render renders it: the renderer's reader, note
@@ -183,7 +158,7 @@ export function renderSong(engine, bytes, options = {}, onProgress = () => {}) {
     bpm: songSetting(engine, 'bpm', 'bpm', options.bpm ?? kDefaultBpm, false),
     ticksPerBeat: songSetting(engine, 'tpb', 'ticksPerBeat', options.tpb ?? kDefaultTicksPerBeat, true),
     tailSeconds: songSetting(engine, 'tail', 'tailSeconds', options.tail ?? kDefaultTailSeconds, false),
-    channels: channelMask(options.channels),
+    channels: channelMask(options.channels, engine),
     values: startingValues(engine.params(), options),
   };
   let samples = new Float32Array(rate * 4);

@@ -2,6 +2,7 @@
 // what was heard (after the volume and the limiter, 16-bit) and the machine's own samples
 // (before them, 32-bit float), with the event list that renders those samples again offline.
 
+import { loggedEvents } from './engine.js';
 import { pcm16, wavOfChunks } from './wav.js';
 
 // A recording stops by itself at 10 minutes, or sooner where the device's rate would make it
@@ -42,8 +43,11 @@ export class Recording {
     this.frames += frames;
   }
 
+  // The worklet's 'recordStopped': why, where the recording began, the settings the machine
+  // was made with and its event log (null where it kept none), read into `events`.
   finish(stopped) {
     this.done = stopped;
+    this.events = stopped.log ? loggedEvents(stopped.log) : null;
   }
 
   heardWav() {
@@ -69,10 +73,10 @@ export class Recording {
   // was made, the settings it was made with (by the parameters' option names, `names`), and the
   // frames before the recording began left out. Null where the worklet kept no event list.
   renderArguments(names) {
-    if (!this.done?.events) return null;
+    if (!this.events) return null;
     const options = { rate: this.rate, from: this.done.start, frames: this.done.start + this.frames };
     names.forEach((name, i) => (options[name] = this.done.values[i]));
-    return { events: this.done.events, options };
+    return { events: this.events, options };
   }
 
   // What the recorder says once it has stopped.

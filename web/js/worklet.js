@@ -2,8 +2,9 @@
 // the page passes in processorOptions, the page's messages played as events, one render per
 // 128-frame quantum, then the page's compressor, volume and limiter. It reports the level, and
 // while recording it sends what was heard and the machine's own samples in chunks.
-// process() allocates nothing: its messages and chunks are made before it runs.
-import { LivePlayer, Meter, kLevelReportFrames, kRecordChunkFrames, loadEngineSync } from './engine.js';
+// process() allocates nothing: its messages and chunks are made before it runs (only a recording
+// that stops by itself there, at its length or for want of a chunk, copies its event log).
+import { EventLog, LivePlayer, Meter, kLevelReportFrames, kRecordChunkFrames, loadEngineSync } from './engine.js';
 import { OutputLevel, kLimitLightDb } from './output_level.js';
 
 const kChunkFrames = kRecordChunkFrames;
@@ -33,9 +34,8 @@ class VornelleProcessor extends AudioWorkletProcessor {
   // settings it was made with.
   startLog() {
     this.frame = 0;
-    this.log = [];
+    this.log = new EventLog(kMaxLoggedEvents);
     this.logValues = Array.from(this.player.values);
-    this.logComplete = true;
   }
 
   receive(message) {
@@ -58,8 +58,7 @@ class VornelleProcessor extends AudioWorkletProcessor {
       this.startLog();
       return;
     }
-    if (this.log.length < kMaxLoggedEvents) this.log.push({ ...message, frame: this.frame });
-    else this.logComplete = false;
+    this.log.add(this.frame, message);
   }
 
   // { maxFrames }: the longest the page keeps. The pool's chunks are made here, not in process().
@@ -99,7 +98,7 @@ class VornelleProcessor extends AudioWorkletProcessor {
       frames: r.frames,
       start: r.start,
       values: this.logValues,
-      events: this.logComplete ? this.log.slice() : null,
+      log: this.log.copy(),
     });
   }
 

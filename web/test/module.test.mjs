@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { loadEngineSync } from '../js/engine.js';
+import { LiveSound, checkedMidiData, loadEngineSync } from '../js/engine.js';
 import { channelMask, renderNotes, renderSong } from '../js/offline.js';
 import { Fnv } from './fnv.mjs';
 import { GoldenRun, printAdvice, readGolden } from './golden.mjs';
@@ -278,8 +278,8 @@ test('renderSong reports its progress, and refuses bad options and files in word
     [{ bpm: 15 }, /bpm 15 is outside 16\.\.500/],
     [{ tpb: 33 }, /tpb 33/],
     [{ tail: -1 }, /tail -1/],
-    [{ channels: '0-3' }, /channels "0-3"/],
-    [{ channels: '' }, /channels/],
+    [{ channels: '0-3' }, /channels "0-3": give channels 1 to 16/],
+    [{ channels: '' }, /channels "": give channels 1 to 16/],
     [{ release: 128 }, /release 128 is outside 0\.\.127/],
   ];
   for (const [options, message] of refused) assert.throws(() => renderSong(engine, demo, options), message);
@@ -308,16 +308,19 @@ test('renderSong takes both ends of each setting\'s range and refuses one step p
   assert.throws(() => renderSong(engine, oneNote, { tpb: 4.5 }), /tpb 4\.5/, 'a fractional ticks per beat');
 });
 
-test('channel lists as the renderer takes them', () => {
+test('channel lists as the renderer takes them, read by the module\'s parser', () => {
   const rows = [
     [undefined, 0xffff & ~(1 << 9), 'every channel but the drums'],
     ['1-16', 0xffff, 'all of them'],
     ['1-9,11-16', 0xffff & ~(1 << 9), 'a list of ranges'],
+    [' 1 - 3 , 16 ', 0b1000000000000111, 'spaces around the items'],
     ['10', 1 << 9, 'one channel'],
     [[1, 3], 0b101, 'numbers'],
   ];
-  for (const [text, mask, why] of rows) assert.equal(channelMask(text), mask, why);
-  for (const bad of ['17', '3-1', 'drums', [0]]) assert.throws(() => channelMask(bad), /channels/);
+  for (const [text, mask, why] of rows) assert.equal(channelMask(text, engine), mask, why);
+  for (const bad of ['0', '17', '3-1', 'drums', '1,,2', '', [], [0], [1.5], 'é']) {
+    assert.throws(() => channelMask(bad, engine), /channels ".*": give channels 1 to 16, e\.g\. 1-9,11-16/, JSON.stringify(bad));
+  }
 });
 
 test('the module refuses out-of-range calls itself, in its own words', () => {
@@ -387,4 +390,31 @@ test('raw MIDI messages play as the note calls do, decoded by the module', () =>
   ];
   for (const [message, index] of params) assert.equal(engine.midiParam(...message), index, `${message}`);
   assert.throws(() => engine.midiParam(0x40, 70), /status 0x40/);
+});
+
+test('the page\'s note and velocity checks take 0 and 127 and refuse one past each', () => {
+  for (const value of [0, 127]) assert.equal(checkedMidiData('note', value), value);
+  for (const value of [-1, 128, 60.5, NaN, '60', undefined]) {
+    assert.throws(() => checkedMidiData('velocity', value), new RegExp(`velocity ${value} is outside 0\\.\\.127`));
+  }
+});
+
+test('LiveSound keeps the page\'s messages in order until the sound runs, and the latest level', () => {
+  const posted = [];
+  const node = { context: { sampleRate: 44100 }, port: { onmessage: null, postMessage: (m, transfer) => posted.push([m.type, transfer.length]) } };
+  const live = new LiveSound();
+  const seen = [];
+  live.on('attached', () => seen.push('attached'));
+  live.onLevel = (l) => seen.push([l.peakDb, l.reductionDb, l.limitingDb, l.limit]);
+  assert.deepEqual([live.running, live.peakDb], [false, null]);
+  live.send({ type: 'noteOn' });
+  live.send({ type: 'chunk' }, [new ArrayBuffer(4)]);
+  assert.deepEqual(posted, [], 'nothing goes before the node is there');
+  live.attach(node);
+  live.send({ type: 'noteOff' });
+  assert.deepEqual(posted, [['noteOn', 0], ['chunk', 1], ['noteOff', 0]]);
+  assert.deepEqual([live.running, live.rate], [true, 44100]);
+  node.port.onmessage({ data: { type: 'level', peakDb: -3.5, peak: 0.6, compressionDb: 4, limitingDb: 1.5, limit: true } });
+  node.port.onmessage({ data: { type: 'unknown' } });
+  assert.deepEqual(seen, ['attached', [-3.5, 5.5, 1.5, true]]);
 });

@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
+import { EventLog, kLogBlockEvents, loggedEvents } from '../js/engine.js';
 import { Recording, clockText, kMaxRecordSeconds, recordingLimitFrames } from '../js/recorder.js';
 
 // A WAV file's chunks by their ids, and its format.
@@ -83,8 +84,10 @@ test('what the recorder says when it stops, and the render it offers', () => {
     ['full', 'Recording stopped at 0:00: the page keeps at most 10:00 at 48000 Hz. Download it below.'],
     ['lost', 'Recording stopped at 0:00: the page fell behind and could not take the sound in time. What came before is below.'],
   ];
+  const log = new EventLog(10);
+  log.add(0, { type: 'stopAll' });
   for (const [reason, text] of rows) {
-    r.finish({ reason, start: 256, values: [1, 2, 3, 4, 5, 6], events: [{ frame: 0, type: 'stopAll' }] });
+    r.finish({ reason, start: 256, values: [1, 2, 3, 4, 5, 6], log: log.copy() });
     assert.equal(r.stoppedText(), text);
   }
   const names = ['waveform', 'strength', 'lowpass', 'shape', 'decay', 'release'];
@@ -92,6 +95,35 @@ test('what the recorder says when it stops, and the render it offers', () => {
     events: [{ frame: 0, type: 'stopAll' }],
     options: { rate: 48000, from: 256, frames: 256 + 16384, waveform: 1, strength: 2, lowpass: 3, shape: 4, decay: 5, release: 6 },
   });
-  r.finish({ reason: 'stopped', start: 0, values: [], events: null });
+  r.finish({ reason: 'stopped', start: 0, values: [], log: null });
   assert.equal(r.renderArguments(names), null, 'no event list where the worklet kept none');
+});
+
+test('the event log gives back every kind of event across its blocks, and stops whole at its size', () => {
+  const kinds = [
+    { type: 'noteOn', note: 60, velocity: 127 },
+    { type: 'noteOff', note: 0 },
+    { type: 'controller', controller: 64, value: 127 },
+    { type: 'midi', status: 0xf8, data1: 0, data2: 0 },
+    { type: 'param', index: 5, value: 127 },
+    { type: 'stopAll' },
+    { type: 'panic' },
+  ];
+  const count = kLogBlockEvents + 3; // past a block's end
+  const log = new EventLog(count);
+  const expected = [];
+  for (let i = 0; i < count; ++i) {
+    const event = { ...kinds[i % kinds.length], frame: 2 ** 40 + 128 * i }; // frames past 32 bits
+    log.add(event.frame, event);
+    expected.push(event);
+  }
+  const copy = log.copy();
+  assert.equal(copy.blocks.length, 2);
+  assert.deepEqual(loggedEvents(copy), expected);
+  log.add(0, kinds[0]);
+  assert.equal(log.copy(), null, 'one event past its size: the log says it is incomplete');
+  // A raw MIDI message's missing data bytes come back as 0, as the player plays them.
+  const short = new EventLog(1);
+  short.add(0, { type: 'midi', status: 0xfe });
+  assert.deepEqual(loggedEvents(short.copy()), [{ frame: 0, type: 'midi', status: 0xfe, data1: 0, data2: 0 }]);
 });

@@ -44,10 +44,14 @@ test('the site zip is the same bytes for the same site, its entries sorted', { s
   const first = readFileSync(path.join(dir, 'first.zip'));
   assert.ok(first.equals(readFileSync(path.join(dir, 'out/second.zip'))), 'the same bytes');
   const names = execFileSync('unzip', ['-Z1', path.join(dir, 'first.zip')], { encoding: 'utf8' }).trim().split('\n');
-  assert.deepEqual(names, siteFiles(site).sort((a, b) => (Buffer.from(a) < Buffer.from(b) ? -1 : 1)));
+  // The site, and the project's licence and notices beside it.
+  const licences = ['LICENSE', 'NOTICES'];
+  const expected = [...siteFiles(site), ...licences];
+  assert.deepEqual(names, expected.sort((a, b) => (Buffer.from(a) < Buffer.from(b) ? -1 : 1)));
   execFileSync('unzip', ['-q', path.join(dir, 'first.zip'), '-d', path.join(dir, 'unzipped')]);
   for (const file of names) {
-    assert.ok(readFileSync(path.join(dir, 'unzipped', file)).equals(readFileSync(path.join(site, file))), file);
+    const source = licences.includes(file) ? path.join(repo, file) : path.join(site, file);
+    assert.ok(readFileSync(path.join(dir, 'unzipped', file)).equals(readFileSync(source)), file);
   }
 });
 

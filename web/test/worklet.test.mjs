@@ -213,5 +213,5 @@ test('a panic while not recording starts the event list afresh', () => {
   w.send({ type: 'record', maxFrames: 256 });
   w.quanta(2);
   const stopped = w.taken().find((m) => m.type === 'recordStopped');
-  assert.deepEqual([stopped.start, stopped.events, stopped.values[4]], [3 * kQuantum, [], 0]);
+  assert.deepEqual([stopped.start, stopped.log.count, stopped.values[4]], [3 * kQuantum, 0, 0]);
 });

@@ -6,13 +6,6 @@
 #include "live/control_value.h"
 #include "machine/param_table.h"
 
-int32_t HoldInRange(int32_t control, int64_t value) {
-  const ParameterSpec& s = kParamSpecs[control];
-  if (value < s.minValue) return s.minValue;
-  if (value > s.maxValue) return s.maxValue;
-  return static_cast<int32_t>(value);
-}
-
 void ControlPanel::Init() {
   for (uint32_t i = 0; i < kControlPorts; ++i) values[i] = kParamSpecs[i].defaultValue;
   focus = kNoControl;
@@ -23,12 +16,15 @@ void ControlPanel::Init() {
   dragFine = false;
   lastPressControl = kNoControl;
   lastPressTime = 0;
+  basePreset = -1;
 }
 
 bool ControlPanel::Set(int32_t control, int64_t value) {
-  const int32_t held = HoldInRange(control, value);
+  const int32_t held = HeldToRange(value, kParamSpecs[control]);
   if (values[control] == held) return false;
   values[control] = held;
+  const int32_t match = MatchingPreset();
+  if (match >= 0) basePreset = match;
   return true;
 }
 
@@ -52,7 +48,7 @@ bool ControlPanel::Press(int32_t control, double y, uint32_t time, bool fine) {
   if (doubleClick) {
     lastPressControl = kNoControl;  // a third press starts a new pair
     dragControl = kNoControl;
-    return Set(control, kParamSpecs[control].defaultValue);
+    return true;
   }
   lastPressControl = control;
   lastPressTime = time;
@@ -62,6 +58,21 @@ bool ControlPanel::Press(int32_t control, double y, uint32_t time, bool fine) {
   dragAnchorValue = values[control];
   dragFine = fine;
   return false;
+}
+
+bool ControlPanel::ChoosePreset(int32_t preset) {
+  bool changed = false;
+  for (uint32_t i = 0; i < kControlPorts; ++i) {
+    changed = Set(static_cast<int32_t>(i), kFactoryPresets[preset].values[i]) || changed;
+  }
+  basePreset = preset;
+  return changed;
+}
+
+ShownPreset ControlPanel::Shown() const {
+  const int32_t match = MatchingPreset();
+  if (match >= 0) return {match, false};
+  return {basePreset, basePreset >= 0};
 }
 
 bool ControlPanel::Drag(double y, bool fine, double scale) {

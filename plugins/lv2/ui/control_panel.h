@@ -1,5 +1,6 @@
-// The window's six controls: their values and what a drag, the wheel, a double-click or a key
-// does to them. For the LV2 window; plain data, no X11, so the rules are tested on their own.
+// The window's six controls: their values, what a drag, the wheel or a key does to them, which
+// press is half of a double-click, and the preset they came from. For the LV2 window; plain
+// data, no X11, so the rules are tested on their own.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,17 @@ constexpr double kFinePixelsPerStep = 12.0;
 // Steps per wheel notch, and in fine mode.
 constexpr int32_t kWheelSteps = 4;
 constexpr int32_t kFineWheelSteps = 1;
-// Two presses on one control this close together (X server time, ms) set its default.
+// Two presses on one control this close together (X server time, ms) are a double-click.
 constexpr uint32_t kDoubleClickMs = 400;
 
 enum class Key { kUp, kDown, kLeft, kRight, kNext, kPrevious, kOther };
+
+// What the preset button names: the preset the controls came from, and whether any control
+// has moved from it since.
+struct ShownPreset {
+  int32_t preset;  // -1: none
+  bool modified;
+};
 
 struct ControlPanel {
   int32_t values[kControlPorts];  // each parameter's value, within its range
@@ -30,6 +38,7 @@ struct ControlPanel {
   bool dragFine;                  // whether that stretch is in fine mode
   int32_t lastPressControl;       // for double-clicks: the control and time of the last press
   uint32_t lastPressTime;
+  int32_t basePreset;  // the preset last chosen or last matched, or -1
 
   // Every control at its parameter's default; nothing focused or dragged.
   void Init();
@@ -40,8 +49,8 @@ struct ControlPanel {
   bool SetFromHost(uint32_t port, float value);
 
   // A button press on `control` at pointer y `y` at server time `time`: focuses it, and either
-  // sets its default (the second press of a double-click) or starts a drag, in fine mode where
-  // `fine` (the modifier held as it was pressed). Returns whether the value changed.
+  // is the second press of a double-click (returns true; no drag starts) or starts a drag, in
+  // fine mode where `fine` (the modifier held as it was pressed).
   bool Press(int32_t control, double y, uint32_t time, bool fine);
   // The pointer at y during a drag; `fine` is whether the modifier is held. Switching modes
   // mid-drag starts a new stretch where the pointer is, so the value never jumps.
@@ -55,11 +64,11 @@ struct ControlPanel {
 
   // The factory preset whose six values the controls hold, or -1.
   int32_t MatchingPreset() const;
+  // All six controls set to the preset's values; whether any changed.
+  bool ChoosePreset(int32_t preset);
+  // The preset the controls hold, or else the one they came from, marked as modified.
+  ShownPreset Shown() const;
 
- private:
   // The value held in range; whether it changed.
   bool Set(int32_t control, int64_t value);
 };
-
-// The global parameter's value held inside its range.
-int32_t HoldInRange(int32_t control, int64_t value);

@@ -45,7 +45,7 @@ set(expected
   "Picks the wave: each value draws"
   "How long a note fades after its key is let go"
   "The output's volume in dB"
-  "The output's peak level"
+  "The output's peak in dB"
   "Counts the notes received"
   "units#unit> <http://lv2plug.in/ns/extensions/units#db>")
 foreach(pattern IN LISTS expected)

@@ -2,8 +2,10 @@
 // instrument, records what the instrument sends back and checks its level and pitch. On a
 // loaded machine a cycle can be skipped (an xrun) and its note lost, and a new connection may
 // take a cycle or more to carry events, so the note is sent again until its sound comes back.
-// Exit 0 when it sounds at 220 Hz, 1 when it sounds wrong or not at all, 77 when no JACK
-// server can be joined.
+// With `listen` it sends nothing and waits for the note 57 someone else plays (the window's
+// keyboard). Exit 0 when it sounds at 220 Hz, 1 when it sounds wrong or not at all, 77 when no
+// JACK server can be joined.
+//   jack_note_probe HOST_CLIENT_NAME [listen]
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <unistd.h>
@@ -34,9 +36,15 @@ struct Probe {
   jack_nframes_t resendFrames = 0;
   jack_nframes_t sinceNote = 0;  // frames since the last note-on; 0 before the first
   bool noteSent = false;
+  bool listen = false;  // another plays the note
+  // Listening, sound counts only after this much silence, so that a note still sounding from
+  // before is not taken for the one awaited.
+  jack_nframes_t quietNeeded = 0;
+  jack_nframes_t quiet = 0;
   bool heard = false;
   std::atomic<bool> armed{false};
   std::atomic<bool> full{false};
+  std::atomic<bool> released{false};  // the probe's own note let go once recorded
 };
 
 int Process(jack_nframes_t frames, void* data) {
@@ -44,10 +52,25 @@ int Process(jack_nframes_t frames, void* data) {
   void* midi = jack_port_get_buffer(p->notes, frames);
   jack_midi_clear_buffer(midi);
   const float* in = static_cast<const float*>(jack_port_get_buffer(p->sound, frames));
-  if (!p->armed.load() || p->full.load()) return 0;
+  if (!p->armed.load()) return 0;
+  if (p->full.load()) {
+    if (!p->listen && !p->released.load()) {
+      const unsigned char off[3] = {0x80, kKey, 0};
+      jack_midi_event_write(midi, 0, off, sizeof off);
+      p->released.store(true);
+    }
+    return 0;
+  }
+  if (p->listen && p->quiet < p->quietNeeded) {
+    bool silent = true;
+    for (jack_nframes_t i = 0; i < frames && silent; ++i)
+      silent = std::fabs(in[i]) < kSoundThreshold;
+    p->quiet = silent ? p->quiet + frames : 0;
+    return 0;
+  }
   jack_nframes_t from = 0;
   if (!p->heard) {
-    if (!p->noteSent || p->sinceNote >= p->resendFrames) {
+    if (!p->listen && (!p->noteSent || p->sinceNote >= p->resendFrames)) {
       const unsigned char on[3] = {0x90, kKey, 127};
       jack_midi_event_write(midi, 0, on, sizeof on);
       p->noteSent = true;
@@ -90,8 +113,9 @@ double Pitch(const std::vector<float>& x, size_t from, size_t to, double rate) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s HOST_CLIENT_NAME\n", argv[0]);
+  const bool listen = argc == 3 && std::string(argv[2]) == "listen";
+  if (argc != 2 && !listen) {
+    std::fprintf(stderr, "usage: %s HOST_CLIENT_NAME [listen]\n", argv[0]);
     return 2;
   }
   const std::string host = argv[1];
@@ -102,9 +126,12 @@ int main(int argc, char** argv) {
     return kSkip;
   }
   Probe p;
+  p.listen = listen;
+  p.released.store(listen);
   const double rate = jack_get_sample_rate(client);
   p.recording.assign(static_cast<size_t>(kMeasureSeconds * rate), 0.0f);
   p.resendFrames = static_cast<jack_nframes_t>(kResendSeconds * rate);
+  p.quietNeeded = p.resendFrames;
   p.notes = jack_port_register(client, "notes", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
   p.sound = jack_port_register(client, "sound", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
   jack_set_process_callback(client, Process, &p);
@@ -132,7 +159,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   p.armed.store(true);
-  const bool full = WaitFor(p.full);
+  const bool full = WaitFor(p.full) && WaitFor(p.released);
   jack_deactivate(client);
   jack_client_close(client);
   if (!full) {
@@ -143,8 +170,9 @@ int main(int argc, char** argv) {
   float peak = 0.0f;
   for (float x : p.recording) peak = std::fmax(peak, std::fabs(x));
   const double hz = Pitch(p.recording, 0, p.recording.size(), rate);
-  std::printf("%s played note %d at %.0f Hz: peak %.3f, pitch %.2f Hz (expected %.0f Hz)\n",
-              host.c_str(), kKey, rate, peak, hz, kExpectedHz);
+  std::printf("%s played note %d %sat %.0f Hz: peak %.3f, pitch %.2f Hz (expected %.0f Hz)\n",
+              host.c_str(), kKey, listen ? "from its window's keyboard " : "", rate, peak, hz,
+              kExpectedHz);
   if (peak < kLeastPeak || std::fabs(hz - kExpectedHz) > kPitchTolerance * kExpectedHz) {
     std::printf("FAIL: the note sounds wrong\n");
     return 1;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Debian's jalv.gtk3 opens the instrument's window on a virtual display, plays a note through
-# a JACK server with the dummy driver, saves a picture of its window, and closes cleanly when
-# asked to as its title bar's close button asks.
+# a JACK server with the dummy driver, plays one struck on the window's own keyboard (the
+# window's MIDI goes through jalv to the plug-in), saves a picture of its window while that
+# note sounds, and closes cleanly when asked to as its title bar's close button asks.
 #   jalv_window_test.sh PROBE TOOL LV2_PATH PNG
 # Exits 77 (skipped) with a message where Xvfb, jackd or jalv.gtk3 is missing or cannot start.
 set -u
@@ -43,8 +44,18 @@ NO_AT_BRIDGE=1 TMPDIR=$work jalv.gtk3 -n vornelle -c strength=0 urn:kx:vornelle 
 jalv_pid=$!
 
 "$tool" shoot "$png" || fail "jalv.gtk3 did not show the window"
-echo "jalv.gtk3 shows the window: $png"
+echo "jalv.gtk3 shows the window"
 "$probe" vornelle || fail "the note did not sound with the window open"
+# The listener joins first and waits for the note; the key is held for a few seconds.
+"$probe" vornelle listen >"$work/probe.log" 2>&1 &
+listener=$!
+sleep 1
+"$tool" play 57 "$png" || fail "the window's keyboard could not be played"
+wait "$listener"
+listened=$?
+cat "$work/probe.log"
+[ "$listened" -eq 0 ] || fail "the note struck on the window's keyboard did not sound"
+echo "jalv.gtk3's window while its keyboard plays: $png"
 "$tool" close || fail "the window went away before it was closed"
 for _ in $(seq 100); do
   kill -0 "$jalv_pid" 2>/dev/null || break

@@ -40,10 +40,11 @@ TEST(Lv2Version, ReadsAsTheProductVersion) {
   };
   // What the documentation promises: the major in the hundreds, twice the minor below them.
   constexpr Row kRows[] = {
-      {{1, 0, 0}, 100, 0},
-      {{1, 1, 0}, 102, 0},
-      {{1, 1, 4}, 102, 4},
-      {{2, 0, 0}, 200, 0},
+      {{1, 0, 0}, 100, 0},  // the first major
+      {{1, 1, 0}, 102, 0},  // a minor step
+      {{1, 1, 4}, 102, 4},  // a patch
+      {{1, 2, 0}, 104, 0},  // the release this bundle is
+      {{2, 0, 0}, 200, 0},  // the next major
   };
   for (const Row& r : kRows) {
     const Lv2Version lv2 = Lv2VersionOf(r.product.major, r.product.minor, r.product.patch);

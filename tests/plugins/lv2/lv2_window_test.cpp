@@ -1,20 +1,32 @@
 // The LV2 window in a host of our own on an X display: real pointer and key input against the
 // port writes that come back, the host's values shown, the picture, sizes, rates, presets, and
 // opening and closing it many times.
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "live/factory_presets.h"
 #include "lv2_ports.h"
 #include "machine/param_table.h"
+#include "on_screen_keyboard.h"
+#include "scale_points.h"
+#include "test_host.h"
 #include "ui_host.h"
+#include "window_painter.h"
 
 namespace {
 
@@ -22,6 +34,7 @@ namespace {
 // way is a whole number inside its control's range.
 std::map<uint32_t, int> LastWrites(const UiHost& host) {
   std::map<uint32_t, int> last;
+  EXPECT_EQ(host.strangeWrites, 0);
   for (const PortWrite& w : host.writes) {
     EXPECT_LT(w.port, kControlPorts);
     if (w.port >= kControlPorts) continue;
@@ -77,16 +90,93 @@ void ClickCentre(UiHost& h, const Rect& r) { h.Click(r.x + r.w / 2, r.y + r.h / 
 // Longer than a double-click's pair of presses may be apart.
 void WaitPastDoubleClick() { usleep(600 * 1000); }
 
+// Keys typed as a person types them: letters, digits, a space, a point, a comma, a minus.
+void TypeText(UiHost& h, const char* text) {
+  for (const char* c = text; *c != '\0'; ++c) {
+    switch (*c) {
+      case ' ':
+        h.TapKey(XK_space);
+        break;
+      case '.':
+        h.TapKey(XK_period);
+        break;
+      case ',':
+        h.TapKey(XK_comma);
+        break;
+      case '-':
+        h.TapKey(XK_minus);
+        break;
+      default:
+        h.TapKey(XK_0 + (*c >= '0' && *c <= '9' ? *c - '0' : 0) +
+                 (*c >= 'a' && *c <= 'z' ? XK_a - XK_0 + (*c - 'a') : 0));
+        break;
+    }
+  }
+}
+
+// A click on the control's dial, Enter, the text typed, Enter.
+void Type(UiHost& h, uint32_t control, const char* text) {
+  ClickDial(h, control);
+  WaitPastDoubleClick();
+  h.TapKey(XK_Return);
+  TypeText(h, text);
+  h.TapKey(XK_Return);
+}
+
+// A press, a few motions of a pixel up and down, the release: a hand that holds still.
+void Jitter(UiHost& h, uint32_t control) {
+  const double x = DialX(h, control);
+  const double y = DialY(h, control);
+  h.MoveTo(x, y);
+  h.Press(Button1);
+  for (int dy : {1, -1, 0, 1, -1}) h.MoveTo(x, y + dy);
+  h.Release(Button1);
+}
+
+// The right-click menu of a control, opened on its dial, and the centre of one of its rows.
+void OpenMenu(UiHost& h, uint32_t control) {
+  h.MoveTo(DialX(h, control), DialY(h, control));
+  h.Press(Button3);
+  h.Release(Button3);
+}
+
+std::pair<double, double> MenuRowCentre(const UiHost& h, uint32_t control, int row) {
+  const int rows = std::min<int>(kMenuRows, 2 + static_cast<int>(ScalePointsOf(control).size()));
+  // Opened at the pointer, at whole pixels.
+  const Rect r = h.layout.MenuRow(static_cast<int>(DialX(h, control)),
+                                  static_cast<int>(DialY(h, control)), rows, row);
+  return {r.x + r.w / 2, r.y + r.h / 2};
+}
+
+void ChooseFromMenu(UiHost& h, uint32_t control, int row) {
+  OpenMenu(h, control);
+  const auto [x, y] = MenuRowCentre(h, control, row);
+  h.Click(x, y);
+}
+
+// The host's own X error handler: it counts, where Xlib's default would end the process.
+int hostErrors = 0;
+int CountHostError(Display*, XErrorEvent*) {
+  ++hostErrors;
+  return 0;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { display = UiHost::OpenDisplay(); }
+  static void SetUpTestSuite() {
+    display = UiHost::OpenDisplay();
+    XSetErrorHandler(CountHostError);
+  }
   static void TearDownTestSuite() {
     if (display != nullptr) XCloseDisplay(display);
     display = nullptr;
   }
   void SetUp() override {
     ASSERT_NE(display, nullptr) << "no X display (the test runs under xvfb-run)";
+    hostErrors = 0;
   }
+  // Every case: none of the window's X errors reached the host's handler.
+  void TearDown() override { EXPECT_EQ(hostErrors, 0) << "X errors reached the host"; }
   std::unique_ptr<UiHost> Open(UiHostOptions options = {}) {
     auto host = std::make_unique<UiHost>(display, options);
     EXPECT_TRUE(host->Ok()) << host->problem;
@@ -124,16 +214,19 @@ const InputCase kInputCases[] = {
     {"Shift makes the wheel move one step",
      [](UiHost& h) { Wheel(h, kParamDecay, -3, XK_Shift_L); },
      {{kParamDecay, 29}}},
-    {"a double-click sets the default",
+    {"a double-click opens the field: a typed time sets the nearest value",
      [](UiHost& h) {
-       Drag(h, kParamDecay, -10);
        DoubleClick(h, kParamDecay);
+       TypeText(h, "9.8 ms");
+       h.TapKey(XK_Return);
      },
-     {{kParamDecay, 32}}},
+     {{kParamDecay, 0}}},  // 9.80 ms at 48000 Hz
     {"a drag and a click are no double-click",
      [](UiHost& h) {
        Drag(h, kParamDecay, -10);
        ClickDial(h, kParamDecay);
+       TypeText(h, "1");
+       h.TapKey(XK_Return);  // opens the field, which the click did not
      },
      {{kParamDecay, 37}}},
     {"two slow clicks are no double-click",
@@ -143,8 +236,126 @@ const InputCase kInputCases[] = {
        ClickDial(h, kParamDecay);
        WaitPastDoubleClick();
        ClickDial(h, kParamDecay);
+       TypeText(h, "1");
+       h.TapKey(XK_Return);
      },
      {{kParamDecay, 37}}},
+    {"Enter on the focused dial opens the field",
+     [](UiHost& h) { Type(h, kParamShape, "1.5"); },
+     {{kParamShape, 48}}},
+    {"a decimal comma reads as a point",
+     [](UiHost& h) { Type(h, kParamShape, "0,75"); },
+     {{kParamShape, 24}}},
+    {"a time in ms",  // Decay 32 at 48000 Hz
+     [](UiHost& h) {
+       Drag(h, kParamDecay, -10);
+       Type(h, kParamDecay, "17.42 ms");
+     },
+     {{kParamDecay, 32}}},
+    {"a time in seconds",
+     [](UiHost& h) {
+       Drag(h, kParamDecay, -10);
+       Type(h, kParamDecay, "0.01742 s");
+     },
+     {{kParamDecay, 32}}},
+    {"inf is the decay that does not fall",
+     [](UiHost& h) { Type(h, kParamDecay, "inf"); },
+     {{kParamDecay, 128}}},
+    {"bins as Lowpass shows them",
+     [](UiHost& h) { Type(h, kParamLowpass, "64 bins"); },
+     {{kParamLowpass, 65}}},
+    {"far past the top, the top",
+     [](UiHost& h) { Type(h, kParamWaveform, "200"); },
+     {{kParamWaveform, 128}}},
+    {"one step past each end, the end",
+     [](UiHost& h) {
+       Type(h, kParamWaveform, "129");
+       Type(h, kParamStrength, "-1");
+       Type(h, kParamLowpass, "0 bins");  // Lowpass 2 shows 1 bins
+       Type(h, kParamShape, "0");         // Shape 1 shows 0.03
+     },
+     {{kParamWaveform, 128}, {kParamStrength, 0}, {kParamLowpass, 2}, {kParamShape, 1}}},
+    {"Escape cancels the field",
+     [](UiHost& h) {
+       DoubleClick(h, kParamWaveform);
+       TypeText(h, "64");
+       h.TapKey(XK_Escape);
+       h.TapKey(XK_Return);  // the focused dial's field again, holding its own text
+       h.TapKey(XK_Return);
+     },
+     {}},
+    {"text without a number keeps the field open to be mended",
+     [](UiHost& h) {
+       DoubleClick(h, kParamWaveform);
+       TypeText(h, "abc");
+       h.TapKey(XK_Return);
+       for (int i = 0; i < 3; ++i) h.TapKey(XK_BackSpace);
+       TypeText(h, "40");
+       h.TapKey(XK_Return);
+     },
+     {{kParamWaveform, 40}}},
+    {"a click beside the field cancels it",
+     [](UiHost& h) {
+       DoubleClick(h, kParamWaveform);
+       TypeText(h, "64");
+       ClickCentre(h, h.layout.period);
+       h.TapKey(XK_Return);
+     },
+     {}},
+    {"a small jitter moves nothing", [](UiHost& h) { Jitter(h, kParamShape); }, {}},
+    {"the right-click menu's default",
+     [](UiHost& h) {
+       Drag(h, kParamDecay, -10);
+       ChooseFromMenu(h, kParamDecay, 0);
+     },
+     {{kParamDecay, 32}}},
+    {"the right-click menu's labelled values",
+     [](UiHost& h) {
+       ChooseFromMenu(h, kParamLowpass, 2);
+       ChooseFromMenu(h, kParamRelease, 5);
+     },
+     {{kParamLowpass, static_cast<int>(ScalePointsOf(kParamLowpass)[0].value)},
+      {kParamRelease, static_cast<int>(ScalePointsOf(kParamRelease)[3].value)}}},
+    {"the right-click menu's row that opens the field",
+     [](UiHost& h) {
+       ChooseFromMenu(h, kParamShape, 1);
+       TypeText(h, "2");
+       h.TapKey(XK_Return);
+     },
+     {{kParamShape, 64}}},
+    {"a click beside the right-click menu closes it",
+     [](UiHost& h) {
+       OpenMenu(h, kParamLowpass);
+       ClickCentre(h, h.layout.period);
+       h.Click(MenuRowCentre(h, kParamLowpass, 2).first, MenuRowCentre(h, kParamLowpass, 2).second);
+     },
+     {}},
+    {"Shift-F10 opens the focused dial's menu, Down and Enter choose",
+     [](UiHost& h) {
+       Drag(h, kParamRelease, -10);
+       h.HoldKey(XK_Shift_L, true);
+       h.TapKey(XK_F10);
+       h.HoldKey(XK_Shift_L, false);
+       h.TapKey(XK_Down);
+       h.TapKey(XK_Down);
+       h.TapKey(XK_Return);  // the first labelled value
+     },
+     {{kParamRelease, static_cast<int>(ScalePointsOf(kParamRelease)[0].value)}}},
+    {"the menu key opens it too",
+     [](UiHost& h) {
+       Drag(h, kParamRelease, -10);
+       h.TapKey(XK_Menu);
+       h.TapKey(XK_Return);  // the default
+     },
+     {{kParamRelease, 32}}},
+    {"Escape closes it",
+     [](UiHost& h) {
+       Drag(h, kParamRelease, -10);
+       h.TapKey(XK_Menu);
+       h.TapKey(XK_Escape);
+       h.TapKey(XK_Up);  // the dial's again
+     },
+     {{kParamRelease, 38}}},
     {"Up and Down step the clicked control",
      [](UiHost& h) {
        ClickDial(h, kParamShape);
@@ -256,8 +467,9 @@ TEST_F(WindowTest, ShowsTheHostsValueAtOnce) {
   EXPECT_EQ(host->Pixels(cell), before);
 }
 
-// The preset button names the factory preset the six controls hold, however they came to.
-TEST_F(WindowTest, NamesThePresetTheControlsHold) {
+// The preset button names the factory preset the six controls hold, however they came to, and
+// marks it modified once a control moves from it; the mark goes when the control is back.
+TEST_F(WindowTest, NamesThePresetAndMarksItModified) {
   auto host = Open();
   const Rect button = host->layout.presetButton;
   const std::vector<uint32_t> none = host->Pixels(button);
@@ -268,7 +480,72 @@ TEST_F(WindowTest, NamesThePresetTheControlsHold) {
   EXPECT_NE(named, none);
   host->SetPort(kParamDecay, float(bells.values[kParamDecay] + 1));
   host->Idle();
-  EXPECT_EQ(host->Pixels(button), none) << "one control away from the preset";
+  const std::vector<uint32_t> modified = host->Pixels(button);
+  EXPECT_NE(modified, named) << "one control away from the preset";
+  EXPECT_NE(modified, none) << "the preset is still named";
+  host->SetPort(kParamDecay, float(bells.values[kParamDecay]));
+  host->Idle();
+  EXPECT_EQ(host->Pixels(button), named);
+
+  // Chosen from the menu, then moved by hand: the same mark.
+  ClickCentre(*host, host->layout.presetButton);
+  ClickCentre(*host, host->layout.presetItems[4]);
+  const std::vector<uint32_t> organ = host->Pixels(button);
+  Drag(*host, kParamShape, -10);
+  EXPECT_NE(host->Pixels(button), organ);
+  Drag(*host, kParamShape, 10);
+  EXPECT_EQ(host->Pixels(button), organ);
+}
+
+// Hover: the control under the pointer and a preset menu's row light up, and the help line
+// names the hovered control with what it does.
+TEST_F(WindowTest, HoverLightsUpAndTheHelpLineFollows) {
+  auto host = Open();
+  const WindowLayout& l = host->layout;
+  host->MoveTo(l.period.x + l.period.w / 2, l.period.y + l.period.h / 2);
+  const std::vector<uint32_t> pictureHelp = host->Pixels(l.help);
+  std::vector<std::vector<uint32_t>> helps;
+  for (uint32_t c = 0; c < kControlPorts; ++c) {
+    SCOPED_TRACE(kParamSpecs[c].name);
+    const std::vector<uint32_t> cell = host->Pixels(l.controls[c]);
+    host->MoveTo(DialX(*host, c), DialY(*host, c));
+    EXPECT_NE(host->Pixels(l.controls[c]), cell) << "the hovered control lights up";
+    helps.push_back(host->Pixels(l.help));
+    EXPECT_NE(helps.back(), pictureHelp);
+    for (size_t other = 0; other + 1 < helps.size(); ++other) EXPECT_NE(helps.back(), helps[other]);
+  }
+  // The same control again: the same help.
+  host->MoveTo(DialX(*host, kParamWaveform), DialY(*host, kParamWaveform));
+  EXPECT_EQ(host->Pixels(l.help), helps[kParamWaveform]);
+  // Over the picture again, its help again.
+  host->MoveTo(l.period.x + l.period.w / 2, l.period.y + l.period.h / 2);
+  EXPECT_EQ(host->Pixels(l.help), pictureHelp);
+
+  ClickCentre(*host, l.presetButton);
+  const auto rowCentre = [&l](int i) {
+    return std::make_pair(l.presetItems[i].x + 20, l.presetItems[i].y + l.presetItems[i].h / 2);
+  };
+  host->MoveTo(rowCentre(5).first, rowCentre(5).second);
+  const std::vector<uint32_t> row2Plain = host->Pixels(l.presetItems[2]);
+  host->MoveTo(rowCentre(2).first, rowCentre(2).second);
+  EXPECT_NE(host->Pixels(l.presetItems[2]), row2Plain) << "the hovered row lights up";
+  host->MoveTo(rowCentre(5).first, rowCentre(5).second);
+  EXPECT_EQ(host->Pixels(l.presetItems[2]), row2Plain);
+}
+
+// The window shows Waveform and Strength as their plain numbers, as the machine gives no text
+// for them: the same number looks the same in both cells, another number does not.
+TEST_F(WindowTest, ShowsWaveformAndStrengthAsNumbers) {
+  auto host = Open();
+  const WindowLayout& l = host->layout;
+  host->SetPort(kParamWaveform, 77.0f);
+  host->SetPort(kParamStrength, 77.0f);
+  host->Idle();
+  const std::vector<uint32_t> waveform = host->Pixels(l.values[kParamWaveform]);
+  EXPECT_EQ(host->Pixels(l.values[kParamStrength]), waveform);
+  host->SetPort(kParamStrength, 78.0f);
+  host->Idle();
+  EXPECT_NE(host->Pixels(l.values[kParamStrength]), waveform);
 }
 
 // The played period and its harmonics are drawn from the four wave parameters alone.
@@ -292,6 +569,282 @@ TEST_F(WindowTest, PictureFollowsTheWaveParametersOnly) {
     host->Idle();
     EXPECT_EQ(host->Pixels(host->layout.period) != period, c.changes);
     EXPECT_EQ(host->Pixels(host->layout.harmonics) != harmonics, c.changes);
+  }
+}
+
+// A point on a key of the window's keyboard, `depth` of the way down from its top.
+std::pair<double, double> KeyPoint(const UiHost& h, int32_t note, double depth = 0.5) {
+  const Rect k = KeyRect(h.layout.keyboard, note);
+  return {k.x + k.w / 2, k.y + k.h * depth};
+}
+
+void PressKey(UiHost& h, int32_t note, double depth = 0.5) {
+  const auto [x, y] = KeyPoint(h, note, depth);
+  h.MoveTo(x, y);
+  h.Press(Button1);
+}
+
+constexpr uint8_t kOn = 0x90;  // note on and off, MIDI channel 1
+constexpr uint8_t kOff = 0x80;
+
+struct KeyCase {
+  const char* name;
+  void (*act)(UiHost&);
+  std::vector<std::pair<uint8_t, uint8_t>> notes;  // status and note of each message, in order
+  bool stillHeld = false;                          // the button's release then lets the key go
+};
+
+const KeyCase kKeyCases[] = {
+    {"a click plays the key and lets it go",
+     [](UiHost& h) {
+       PressKey(h, 57);
+       h.Release(Button1);
+     },
+     {{kOn, 57}, {kOff, 57}}},
+    {"a black key",
+     [](UiHost& h) {
+       PressKey(h, 61, 0.3);
+       h.Release(Button1);
+     },
+     {{kOn, 61}, {kOff, 61}}},
+    {"the lowest and the highest key",
+     [](UiHost& h) {
+       PressKey(h, kKeyboardLowestNote, 0.8);
+       h.Release(Button1);
+       PressKey(h, kKeyboardLowestNote + kKeyboardKeys - 1, 0.8);
+       h.Release(Button1);
+     },
+     {{kOn, 48}, {kOff, 48}, {kOn, 72}, {kOff, 72}}},
+    {"leaving the key lets it go",
+     [](UiHost& h) {
+       PressKey(h, 60);
+       const auto [x, y] = KeyPoint(h, 64, 0.8);
+       h.MoveTo(x, y);
+     },
+     {{kOn, 60}, {kOff, 60}}},
+    {"leaving the window lets it go",
+     [](UiHost& h) {
+       PressKey(h, 60);
+       h.MoveTo(h.layout.width + 50, h.layout.keyboard.y);
+     },
+     {{kOn, 60}, {kOff, 60}}},
+    {"losing the focus lets it go",  // the button still down
+     [](UiHost& h) {
+       PressKey(h, 60);
+       h.Unfocus();
+     },
+     {{kOn, 60}, {kOff, 60}}},
+    {"a click that takes the focus from the host's window holds the key",
+     [](UiHost& h) {
+       h.Unfocus();
+       PressKey(h, 60);
+     },
+     {{kOn, 60}},
+     true},
+    {"closing the window lets it go",
+     [](UiHost& h) {
+       PressKey(h, 60);
+       h.Close();
+     },
+     {{kOn, 60}, {kOff, 60}}},
+};
+
+TEST_F(WindowTest, KeyboardWritesNotes) {
+  for (const KeyCase& c : kKeyCases) {
+    SCOPED_TRACE(c.name);
+    auto host = Open();
+    c.act(*host);
+    std::vector<std::pair<uint8_t, uint8_t>> notes;
+    for (const MidiMessage& m : host->midi) {
+      notes.emplace_back(m[0], m[1]);
+      if (m[0] == kOn) {
+        EXPECT_GT(m[2], 0) << "a note on of velocity 0 is a note off";
+      }
+    }
+    EXPECT_EQ(notes, c.notes);
+    EXPECT_EQ(host->strangeWrites, 0);
+    EXPECT_TRUE(host->writes.empty()) << "a key moves no control";
+    host->Release(Button1);  // a case that left it down; nothing follows a let-go key
+    EXPECT_EQ(host->midi.size(), c.notes.size() + (c.stillHeld ? 1 : 0));
+    if (c.stillHeld) {
+      EXPECT_EQ(host->midi.back(), (MidiMessage{kOff, 60, 0}));
+    }
+  }
+}
+
+// Velocity from where the key is struck: near its top softly, near its front edge hard.
+TEST_F(WindowTest, KeyboardVelocityFollowsWhereTheKeyIsStruck) {
+  auto host = Open();
+  for (double depth : {0.05, 0.5, 0.95}) {
+    PressKey(*host, 60, depth);
+    host->Release(Button1);
+  }
+  ASSERT_EQ(host->midi.size(), 6u);
+  const int soft = host->midi[0][2], middle = host->midi[2][2], hard = host->midi[4][2];
+  EXPECT_LT(soft, middle);
+  EXPECT_LT(middle, hard);
+  EXPECT_GE(soft, kSoftestVelocity);
+  EXPECT_LE(hard, kLoudestVelocity);
+}
+
+// Where the host maps no URIDs the window cannot write notes: no keyboard, and a click where
+// it would be writes nothing.
+TEST_F(WindowTest, NoKeyboardWithoutTheHostsMap) {
+  auto host = Open({0.0, 0.0, LV2_ATOM__Float, 0, false});
+  WindowLayout where;
+  where.Compute(kDefaultWidth, kDefaultHeight, 1.0, true);  // the keyboard of a mapped host
+  const auto [x, y] = std::make_pair(where.keyboard.x + where.keyboard.w / 2,
+                                     where.keyboard.y + where.keyboard.h * 0.8);
+  host->Click(x, y);
+  EXPECT_TRUE(host->midi.empty());
+  EXPECT_EQ(host->strangeWrites, 0);
+  EXPECT_EQ(host->layout.keyboard.h, 0.0);
+}
+
+// The notes reach the plug-in: the host passes the window's writes to an instance's MIDI input,
+// and the key sounds at its pitch (MIDI note 57: 220 Hz) until it is let go.
+TEST_F(WindowTest, KeyboardNotesPlayThePlugin) {
+  constexpr double kRate = 48000.0;
+  constexpr uint32_t kBlock = 4800;  // 0.1 s
+  auto host = Open({kRate, 0.0});
+  TestInstance plugin(kRate);
+  ASSERT_NE(plugin.instance, nullptr);
+  plugin.controls[kParamStrength] = 0.0f;  // a plain sawtooth: its zero crossings are its period
+  size_t passed = 0;
+  // One run with what the window wrote since the last; the run's output.
+  const auto run = [&] {
+    std::vector<MidiEvent> events;
+    for (; passed < host->midi.size(); ++passed) {
+      const MidiMessage& m = host->midi[passed];
+      events.push_back({0, m[0], m[1], m[2]});
+    }
+    plugin.Run(kBlock, events);
+    return std::vector<float>(plugin.Output(), plugin.Output() + kBlock);
+  };
+  const auto peak = [](const std::vector<float>& x) {
+    float p = 0.0f;
+    for (float v : x) p = std::max(p, std::fabs(v));
+    return p;
+  };
+  EXPECT_LT(peak(run()), 1e-6f) << "silence before the key";
+  PressKey(*host, 57, 0.95);
+  run();  // the attack
+  const std::vector<float> held = run();
+  EXPECT_GT(peak(held), 0.2f);
+  int crossings = 0;
+  for (size_t i = 1; i < held.size(); ++i) crossings += held[i - 1] < 0.0f && held[i] >= 0.0f;
+  EXPECT_NEAR(crossings, 22, 1) << "220 Hz over 0.1 s";
+  host->Release(Button1);
+  float last = 1.0f;
+  for (int i = 0; i < 20; ++i) last = peak(run());  // two seconds after the key went up
+  EXPECT_LT(last, 0.01f);
+}
+
+// The MIDI light shows a change of the activity port's count, and goes out again; the meter
+// follows the level port, and the clip light shows a level at full scale for a while.
+TEST_F(WindowTest, LightsAndMeterFollowThePlugin) {
+  auto host = Open();
+  const WindowLayout& l = host->layout;
+  host->SetPort(kPortActivity, 5.0f);  // the count before the window opened: no light
+  host->Idle();
+  const std::vector<uint32_t> dark = host->Pixels(l.activity);
+  host->SetPort(kPortActivity, 6.0f);
+  host->Idle();
+  EXPECT_NE(host->Pixels(l.activity), dark) << "a note lights it";
+  usleep(300 * 1000);
+  host->Idle();
+  EXPECT_EQ(host->Pixels(l.activity), dark) << "and it goes out";
+
+  const std::vector<uint32_t> floor = host->Pixels(l.meter);
+  const std::vector<uint32_t> noClip = host->Pixels(l.clip);
+  std::vector<uint32_t> before = floor;
+  for (float db : {-60.0f, -30.0f, -6.0f, -0.5f}) {
+    SCOPED_TRACE(db);
+    host->SetPort(kPortLevel, db);
+    host->Idle();
+    const std::vector<uint32_t> now = host->Pixels(l.meter);
+    if (db == -60.0f) {
+      EXPECT_EQ(now, floor) << "the meter's left end";
+    } else {
+      EXPECT_NE(now, before);
+    }
+    EXPECT_EQ(host->Pixels(l.clip), noClip);
+    before = now;
+  }
+  host->SetPort(kPortLevel, 0.0f);
+  host->Idle();
+  EXPECT_NE(host->Pixels(l.clip), noClip) << "full scale lights the clip light";
+  host->SetPort(kPortLevel, -90.0f);
+  host->Idle();
+  EXPECT_EQ(host->Pixels(l.meter), floor);
+  EXPECT_NE(host->Pixels(l.clip), noClip) << "held a while";
+  usleep(1600 * 1000);
+  host->Idle();
+  EXPECT_EQ(host->Pixels(l.clip), noClip);
+}
+
+// Where the host gives no scale, the X server's Xft.dpi resource sets it, as toolkits take it:
+// 96 dpi is scale 1, 192 twice the size. The host's own factor wins.
+struct DpiCase {
+  const char* resources;  // the root window's RESOURCE_MANAGER; null for none
+  double hostScale;       // 0: none given
+  int width;
+};
+const DpiCase kDpiCases[] = {
+    {nullptr, 0.0, kDefaultWidth},
+    {"Xft.dpi:\t96\n", 0.0, kDefaultWidth},
+    {"Xft.dpi:\t192\n", 0.0, 2 * kDefaultWidth},
+    {"Xft.antialias:\t1\nXft.dpi:\t144\n", 0.0, 3 * kDefaultWidth / 2},
+    {"Xft.dpi:\t192\n", 1.0, kDefaultWidth},
+    {"Xft.dpi:\tlarge\n", 0.0, kDefaultWidth},
+    {"Xft.dpi:\t9600\n", 0.0, kDefaultWidth},  // beyond any screen
+};
+
+TEST_F(WindowTest, ScalesWithTheServersDpiWithoutAHostFactor) {
+  const Window root = DefaultRootWindow(display);
+  const Atom property = XInternAtom(display, "RESOURCE_MANAGER", False);
+  for (const DpiCase& c : kDpiCases) {
+    SCOPED_TRACE(c.resources != nullptr ? c.resources : "none");
+    if (c.resources != nullptr) {
+      XChangeProperty(display, root, property, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(c.resources),
+                      static_cast<int>(std::strlen(c.resources)));
+    } else {
+      XDeleteProperty(display, root, property);
+    }
+    XSync(display, False);
+    auto host = Open({48000.0, c.hostScale});
+    int width = 0, height = 0;
+    host->Size(width, height);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.width * kDefaultHeight / kDefaultWidth);
+    if (c.width == 2 * kDefaultWidth) {
+      // Laid out at twice the size: 40 px up is 10 steps, and the dial is where it is drawn.
+      Drag(*host, kParamShape, -40);
+      EXPECT_EQ(LastWrites(*host), (std::map<uint32_t, int>{{kParamShape, 42}}));
+    }
+  }
+  XDeleteProperty(display, root, property);
+  XSync(display, False);
+}
+
+// Every Lowpass setting keeps one harmonic more than the one below it, and the harmonics are
+// drawn up to the 128th, so each setting draws a picture of its own: Lowpass L draws harmonic
+// L - 1, which Lowpass L - 1 clears. Strength 0 keeps the wave a sawtooth, whose harmonic n is
+// 20 log10(n) dB below the first: all 128 above the floor.
+TEST_F(WindowTest, EveryLowpassSettingDrawsItsLastHarmonic) {
+  auto host = Open();
+  host->SetPort(kParamStrength, 0.0f);
+  const ParameterSpec& lowpass = kParamSpecs[kParamLowpass];
+  for (int32_t v = lowpass.minValue + 1; v <= lowpass.maxValue; ++v) {
+    SCOPED_TRACE(testing::Message() << "Lowpass " << v);
+    const Rect column = host->layout.HarmonicColumn(v - 1);
+    host->SetPort(kParamLowpass, float(v - 1));
+    host->Idle();
+    const std::vector<uint32_t> cleared = host->Pixels(column);
+    host->SetPort(kParamLowpass, float(v));
+    host->Idle();
+    EXPECT_NE(host->Pixels(column), cleared);
   }
 }
 
@@ -409,16 +962,60 @@ TEST_F(WindowTest, OpensAndClosesAHundredTimes) {
   EXPECT_EQ(RootChildren(display), windows);
 }
 
-// Some hosts destroy their window, and ours inside it, before cleaning the window up: the
-// window's idle calls and its cleanup then run without an error (under Xlib's default handler
-// any error ends the process).
+// Some hosts destroy their window, and ours inside it, and call idle at once, before cleaning
+// the window up: the window's idle calls and its cleanup then run, and no error of theirs
+// reaches the host's handler (Xlib's default ends the process).
 TEST_F(WindowTest, OutlivesItsParentWindow) {
   auto host = Open();
+  host->SetPort(kParamWaveform, 77.0f);  // a new value: the next idle would paint
   host->DestroyParent();
   host->SetPort(kParamShape, 64.0f);
   host->Idle();
+  EXPECT_FALSE(host->ResizeTo(800, 500)) << "a window that is gone takes no size";
   host.reset();  // cleanup
   XSync(display, False);
+}
+
+// A parent id that is no window (a stale id, a toolkit's pointer passed as one): the window
+// refuses to open, and the host goes on.
+TEST_F(WindowTest, RefusesAParentThatIsNoWindow) {
+  UiHostOptions options;
+  options.parentId = 0x3f00017;
+  UiHost host(display, options);
+  EXPECT_FALSE(host.Ok());
+  EXPECT_EQ(host.problem, "instantiate returned null");
+}
+
+// The resize interface from extension_data has no window in its struct: called with that null
+// handle it refuses, and with the window's handle it resizes.
+TEST_F(WindowTest, ResizeRefusesTheInterfacesNullHandle) {
+  auto host = Open();
+  EXPECT_NE(host->ResizeWithInterfaceHandle(800, 500), 0);
+  int width = 0, height = 0;
+  host->Size(width, height);
+  EXPECT_EQ(width, kDefaultWidth);
+  EXPECT_TRUE(host->ResizeTo(800, 500));
+  host->Size(width, height);
+  EXPECT_EQ(width, 800);
+}
+
+// The host's own X errors stay the host's: they reach its handler while a window is open and
+// after the last one closed, when the host's handler is back in place.
+TEST_F(WindowTest, HostsErrorsReachTheHostsHandler) {
+  const auto badRequest = [this] {
+    XMapWindow(display, 0x3f00017);
+    XSync(display, False);
+  };
+  {
+    auto first = Open();
+    auto second = Open();
+    badRequest();
+    EXPECT_EQ(hostErrors, 1);
+  }
+  badRequest();
+  EXPECT_EQ(hostErrors, 2);
+  EXPECT_EQ(XSetErrorHandler(CountHostError), CountHostError) << "the host's handler is back";
+  hostErrors = 0;
 }
 
 // A picture of the window with a preset chosen, for the documentation.
@@ -429,6 +1026,60 @@ TEST_F(WindowTest, SavesAPicture) {
   ClickDial(*host, kParamShape);
   const std::string path = std::string(VORNELLE_BUILD_DIR) + "/lv2-window.png";
   EXPECT_TRUE(host->SavePng(path)) << path;
+}
+
+}  // namespace
+
+namespace {
+
+// The X server goes away under an open window (it crashed, or the session ended): the window's
+// next calls return, where Xlib's default for a lost connection ends the process. Played in a
+// child process on an X server of its own, so that the suite's display stays.
+int PlayLostServer() {
+  int fds[2];
+  if (pipe(fds) != 0) return 10;
+  const pid_t server = fork();
+  if (server == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+           "1024x768x24", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char number[16] = {};
+  const ssize_t got = read(fds[0], number, sizeof number - 1);
+  close(fds[0]);
+  if (got <= 0) return 11;
+  number[std::strcspn(number, "\n")] = '\0';
+  char name[24];
+  std::snprintf(name, sizeof name, ":%s", number);
+  setenv("DISPLAY", name, 1);
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return 12;
+  // The host's own connection breaks too: its handlers return, as a host's that survives it.
+  XSetIOErrorHandler([](Display*) { return 0; });
+  XSetIOErrorExitHandler(
+      d, [](Display*, void*) {}, nullptr);
+  {
+    UiHost host(d);
+    if (!host.Ok()) return 13;
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    host.SetPort(kParamWaveform, 9.0f);
+    host.Idle();
+  }  // cleanup on the dead connection
+  return 0;
+}
+
+TEST(WindowServerTest, OutlivesTheXServer) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) _exit(PlayLostServer());
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "0: the window's calls returned after the server went";
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 
 #include "lv2_ports.h"
 #include "lv2_version.h"
-#include "scale_points.h"
 #include "machine/param_table.h"
+#include "scale_points.h"
 #include "test_host.h"
 #include "version.h"
 

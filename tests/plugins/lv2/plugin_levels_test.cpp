@@ -40,10 +40,10 @@ TEST(PluginVolume, SettledScalesEverySampleByItsGain) {
     const char* why;
   };
   const Row kRows[] = {
-      {-60.0f, -60.0, "the bottom"},     {-61.0f, -60.0, "a dB past the bottom"},
-      {-kInf, -60.0, "minus infinity"},  {-20.0f, -20.0, "a tenth"},
-      {-0.25f, -0.25, "a fraction"},     {3.0f, 3.0, "louder"},
-      {6.0f, 6.0, "the top"},            {7.0f, 6.0, "a dB past the top"},
+      {-60.0f, -60.0, "the bottom"},    {-61.0f, -60.0, "a dB past the bottom"},
+      {-kInf, -60.0, "minus infinity"}, {-20.0f, -20.0, "a tenth"},
+      {-0.25f, -0.25, "a fraction"},    {3.0f, 3.0, "louder"},
+      {6.0f, 6.0, "the top"},           {7.0f, 6.0, "a dB past the top"},
       {kInf, 6.0, "infinity"},
   };
   for (const Row& r : kRows) {
@@ -133,8 +133,8 @@ TEST(PluginPorts, ANanOnAnyInputControlKeepsItsLastValue) {
     uint32_t port;
     float value;  // away from the default
   };
-  const Row kRows[] = {{kWaveform, 9},  {kStrength, 40}, {kLowpass, 12},    {kShape, 70},
-                       {kDecay, 3},     {kRelease, 90},  {kPortVolume, -9}};
+  const Row kRows[] = {{kWaveform, 9}, {kStrength, 40}, {kLowpass, 12},   {kShape, 70},
+                       {kDecay, 3},    {kRelease, 90},  {kPortVolume, -9}};
   for (const Row& r : kRows) {
     SCOPED_TRACE("port " + std::to_string(r.port));
     TestInstance plugin(kRate);
@@ -144,8 +144,8 @@ TEST(PluginPorts, ANanOnAnyInputControlKeepsItsLastValue) {
     RunBoth(plugin, twin, 2, {NoteOn(0, kKey, 100)});
     plugin.Control(r.port) = std::nanf("");
     for (int32_t run = 0; run < 12; ++run) {
-      RunBoth(plugin, twin, 1, run == 6 ? std::vector<MidiEvent>{NoteOff(0, kKey)}
-                                        : std::vector<MidiEvent>{});
+      RunBoth(plugin, twin, 1,
+              run == 6 ? std::vector<MidiEvent>{NoteOff(0, kKey)} : std::vector<MidiEvent>{});
       for (uint32_t i = 0; i < kRunFrames; ++i) {
         ASSERT_EQ(plugin.Output()[i], twin.Output()[i]) << "run " << run << ", frame " << i;
       }
@@ -153,34 +153,26 @@ TEST(PluginPorts, ANanOnAnyInputControlKeepsItsLastValue) {
   }
 }
 
-struct ReactivationRow {
-  float controls[kControlPorts];
-  float volume;
-  const char* why;
-};
-
 // Values whose sound is far from the defaults' (up to 0.65 of full scale apart).
-const ReactivationRow kReactivationRows[] = {
+const PortValues kReactivationRows[] = {
     {{9, 0, 12, 100, 0, 0}, 0, "a dark folded sawtooth that falls fast"},
     {{77, 128, 129, 128, 128, 127}, -12, "every maximum, 12 dB down"},
     {{0, 128, 129, 32, 32, 32}, 6, "the defaults but louder"},
 };
 
 TEST(PluginActivation, ActivatedAgainPlaysItsPortsValuesNotTheDefaults) {
-  const Script s{"after activation",
-                 12000,
-                 {NoteOn(0, kKey, 127), NoteOn(100, 64, 90), NoteOff(6000, kKey),
-                  NoteOff(6000, 64)},
-                 {}};
-  for (const ReactivationRow& r : kReactivationRows) {
+  const Script s{
+      "after activation",
+      12000,
+      {NoteOn(0, kKey, 127), NoteOn(100, 64, 90), NoteOff(6000, kKey), NoteOff(6000, 64)},
+      {}};
+  for (const PortValues& r : kReactivationRows) {
     SCOPED_TRACE(r.why);
     TestInstance played(kRate);
     TestInstance fresh(kRate);
     ASSERT_TRUE(played.instance != nullptr && fresh.instance != nullptr);
-    for (PortHost* p : {static_cast<PortHost*>(&played), static_cast<PortHost*>(&fresh)}) {
-      std::copy(r.controls, r.controls + kControlPorts, p->controls);
-      p->volume = r.volume;
-    }
+    played.Set(r);
+    fresh.Set(r);
     played.Play(s, kRunFrames);
     lilv_instance_deactivate(played.instance);
     lilv_instance_activate(played.instance);
@@ -231,9 +223,11 @@ TEST(PluginActivity, CountsTheNotesReceived) {
   const Row kRows[] = {
       {{{}}, 0, "none yet"},
       {{{NoteOn(0, 60, 100)}}, 1, "one"},
-      {{{NoteOn(0, 60, 100), NoteOn(5, 60, 100, 9)}, {NoteOn(0, 61, 1, 15)}}, 3,
+      {{{NoteOn(0, 60, 100), NoteOn(5, 60, 100, 9)}, {NoteOn(0, 61, 1, 15)}},
+       3,
        "on every channel, across runs, the same key again"},
-      {{{NoteOn(0, 60, 0), NoteOff(3, 60), Controller(4, 64, 127)}}, 0,
+      {{{NoteOn(0, 60, 0), NoteOff(3, 60), Controller(4, 64, 127)}},
+       0,
        "velocity 0 is a note off; note offs and controllers are no notes"},
       {{many}, 600, "a run with more messages than one render takes counts each once"},
   };

@@ -1,8 +1,9 @@
 // Ports a host leaves unconnected, from instantiation on or for a stretch of runs: run() neither
 // dies nor calls the heap. An unconnected MIDI input plays no events, an unconnected control
 // keeps its last value (its default before any), an unconnected output is left untouched while
-// the machine's time moves on, and an unconnected level or activity port is not written. Each case plays against a twin through lilv that has every
-// port connected and is given what the unconnected port would have passed on.
+// the machine's time moves on, and an unconnected level or activity port is not written. Each
+// case plays against a twin through lilv that has every port connected and is given what the
+// unconnected port would have passed on.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -96,7 +96,7 @@ TEST(PluginRealtime, RegeneratesOnlyWhenAWaveInputMoves) {
   plugin.controls[kLowpass] = 9.0f;
   plugin.Run(256, notes);
   EXPECT_EQ(plugin.runCalls.atan2, kAtan2PerRegeneration) << "three inputs, one regeneration";
-  // Activation starts again: every control is sent once more.
+  // Activation starts again: the wave's controls are sent once more, and build the wave once.
   lilv_instance_deactivate(plugin.instance);
   lilv_instance_activate(plugin.instance);
   plugin.Run(256, {});

@@ -68,30 +68,24 @@ struct PortAccess {
   }
 };
 
-struct StateRow {
-  float values[kControlPorts];
-  float volume;
-  const char* why;
-};
-
-const StateRow kStateRows[] = {
+const PortValues kStateRows[] = {
     {{0, 128, 129, 32, 32, 32}, 0, "the defaults"},
     {{7, 90, 40, 100, 12, 120}, -9, "every port away from its default"},
     {{0, 0, 2, 1, 0, 0}, -60, "every minimum"},
     {{128, 128, 129, 128, 128, 127}, 6, "every maximum"},
-    {{40.6f, 3.25f, 99.5f, 31.75f, 0.5f, 126.9f}, -2.75f,
+    {{40.6f, 3.25f, 99.5f, 31.75f, 0.5f, 126.9f},
+     -2.75f,
      "fractions: the port keeps what the host set"},
 };
 
 TEST(PluginState, SavedAndRestoredIntoANewInstanceGivesEveryPortBack) {
   TestWorld& w = TestWorld::Get();
   ASSERT_NE(w.plugin, nullptr);
-  for (const StateRow& row : kStateRows) {
+  for (const PortValues& row : kStateRows) {
     SCOPED_TRACE(row.why);
     TestInstance original(48000);
     ASSERT_NE(original.instance, nullptr);
-    std::copy(row.values, row.values + kControlPorts, original.controls);
-    original.volume = row.volume;
+    original.Set(row);
     original.Run(64, {NoteOn(0, 57, 100)});
 
     PortAccess from{&original};
@@ -111,13 +105,13 @@ TEST(PluginState, SavedAndRestoredIntoANewInstanceGivesEveryPortBack) {
     lilv_state_restore(loaded, copy.instance, PortAccess::Set, &to, 0, nullptr);
     EXPECT_EQ(to.restored, static_cast<int>(kControlPorts + 1));
     for (uint32_t i = 0; i < kControlPorts; ++i) {
-      EXPECT_EQ(copy.controls[i], row.values[i]) << "port " << i;
+      EXPECT_EQ(copy.controls[i], row.controls[i]) << "port " << i;
     }
     EXPECT_EQ(copy.volume, row.volume);
 
     // What the restored instance plays is what the Instrument plays with those values.
     Script script = SteadyScripts()[0];
-    for (uint32_t i = 0; i < kControlPorts; ++i) script.controls.push_back({0, i, row.values[i]});
+    for (uint32_t i = 0; i < kControlPorts; ++i) script.controls.push_back({0, i, row.controls[i]});
     script.controls.push_back({0, kPortVolume, row.volume});
     Script bare = script;
     bare.controls.clear();

@@ -1,6 +1,7 @@
 // The labelled values the Turtle and the window share: every input control has some, inside
-// its range and in rising order, its default among them, each label once; a label that carries the machine's text
-// for its value carries it exactly, at every rate; no label names a time that holds at one rate.
+// its range and in rising order, its default among them, each label once; a label that carries the
+// machine's text for its value carries it exactly, at every rate; no label names a time that holds
+// at one rate.
 #include "scale_points.h"
 
 #include <gtest/gtest.h>
@@ -74,10 +75,12 @@ TEST(ScalePoints, LabelsCarryTheMachinesTextWhereItHoldsAtEveryRate) {
     ASSERT_TRUE(live.Create(rate));
     for (uint32_t port = 0; port < kControlPorts; ++port) {
       for (const ScalePoint& p : ScalePointsOf(port)) {
-        const char* text = live.ValueText(static_cast<int32_t>(port), static_cast<int32_t>(p.value));
+        const char* text =
+            live.ValueText(static_cast<int32_t>(port), static_cast<int32_t>(p.value));
         const std::string shown = Bracketed(p.label);
-        const bool timed = (port == kParamDecay || port == kParamRelease) &&
-                           std::string(text != nullptr ? text : "").find(" ms") != std::string::npos;
+        const bool timed =
+            (port == kParamDecay || port == kParamRelease) &&
+            std::string(text != nullptr ? text : "").find(" ms") != std::string::npos;
         if (text == nullptr || timed) {
           EXPECT_EQ(shown, "") << "no text of the machine's, or one that moves with the rate: "
                                << p.label;

@@ -6,6 +6,7 @@
 #include <lv2/atom/forge.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -29,6 +30,14 @@ struct ControlSet {
   int64_t frame;
   uint32_t port;
   float value;
+};
+
+// A value for every input control port, the six parameters and the Volume, as a table's row
+// with why it is there.
+struct PortValues {
+  float controls[kControlPorts];
+  float volume;
+  const char* why;
 };
 
 // What a host plays: events in time order, control changes, and the frames to render.
@@ -95,6 +104,10 @@ class PortHost {
   float activity = kUnwritten;
   // The buffer of input control port `port`: a parameter's or the Volume's.
   float& Control(uint32_t port) { return port == kPortVolume ? volume : controls[port]; }
+  void Set(const PortValues& v) {
+    std::copy(v.controls, v.controls + kControlPorts, controls);
+    volume = v.volume;
+  }
 
   // One run of `frames` frames (at most kLargestRun) with these events, whose frames count
   // from the start of the run. The output stays in Output() until the next run; frames the
@@ -111,7 +124,6 @@ class PortHost {
   // The port's buffer handed over again, or null in its place (the port unconnected).
   void Connect(uint32_t port);
   void Disconnect(uint32_t port) { ConnectTo(port, nullptr); }
-
 
  protected:
   // Every port but those whose bit is set in `unconnected` (bit n for port n) gets its buffer.

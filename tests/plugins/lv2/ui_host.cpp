@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <dlfcn.h>
 #include <lilv/lilv.h>
+#include <lv2/midi/midi.h>
 #include <lv2/parameters/parameters.h>
 #include <unistd.h>
 
@@ -131,21 +132,23 @@ UiHost::UiHost(Display* d, UiHostOptions o) : display(d) {
   }
   options[n] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
 
-  const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
+  const Window given = o.parentId != 0 ? o.parentId : parent;
+  const LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(given)};
   const LV2_Feature mapFeature{LV2_URID__map, &map};
   const LV2_Feature resizeFeature{LV2_UI__resize, &hostResize};
   const LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
   const LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
-  const LV2_Feature* features[] = {&parentFeature,  &mapFeature,  &resizeFeature,
-                                   &optionsFeature, &idleFeature, nullptr};
+  const LV2_Feature* all[] = {&parentFeature,  &mapFeature,  &resizeFeature,
+                              &optionsFeature, &idleFeature, nullptr};
+  // Without the map, no options either: their keys are URIDs.
+  const LV2_Feature* unmapped[] = {&parentFeature, &resizeFeature, &idleFeature, nullptr};
   LV2UI_Widget w = nullptr;
   auto write = [](LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t format,
                   const void* buffer) {
-    float value = 0.0f;
-    if (format == 0 && size == sizeof value) std::memcpy(&value, buffer, sizeof value);
-    static_cast<UiHost*>(const_cast<void*>(c))->writes.push_back({port, value});
+    static_cast<UiHost*>(const_cast<void*>(c))->Take(port, size, format, buffer);
   };
-  handle = descriptor->instantiate(descriptor, kPluginUri, "", write, this, &w, features);
+  handle =
+      descriptor->instantiate(descriptor, kPluginUri, "", write, this, &w, o.map ? all : unmapped);
   if (handle == nullptr) {
     problem = "instantiate returned null";
     return;
@@ -153,12 +156,38 @@ UiHost::UiHost(Display* d, UiHostOptions o) : display(d) {
   widget = static_cast<Window>(reinterpret_cast<uintptr_t>(w));
   int width = 0, height = 0;
   Size(width, height);
-  layout.Compute(width, height, scale);
+  // Without the host's scale the window takes the X server's: read back from its size.
+  if (o.scale <= 0.0) scale = static_cast<double>(width) / kDefaultWidth;
+  keyboard = o.map;
+  layout.Compute(width, height, scale, keyboard);
   Idle();
 }
 
-UiHost::~UiHost() {
+void UiHost::Take(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+  if (format == 0 && size == sizeof(float) && port != kPortMidiIn) {
+    float value = 0.0f;
+    std::memcpy(&value, buffer, sizeof value);
+    writes.push_back({port, value});
+    return;
+  }
+  const auto* atom = static_cast<const LV2_Atom*>(buffer);
+  if (port == kPortMidiIn && format == Map(LV2_ATOM__eventTransfer) &&
+      size == sizeof(LV2_Atom) + 3 && atom->size == 3 && atom->type == Map(LV2_MIDI__MidiEvent)) {
+    MidiMessage m;
+    std::memcpy(m.data(), atom + 1, m.size());
+    midi.push_back(m);
+    return;
+  }
+  ++strangeWrites;
+}
+
+void UiHost::Close() {
   if (handle != nullptr) descriptor->cleanup(handle);
+  handle = nullptr;
+}
+
+UiHost::~UiHost() {
+  Close();
   if (parent != 0) XDestroyWindow(display, parent);
   XSync(display, False);
   if (library != nullptr) dlclose(library);
@@ -179,23 +208,23 @@ void UiHost::SetPort(uint32_t port, float value) {
 void UiHost::Idle() {
   XSync(display, False);
   for (int i = 0; i < kIdleRounds; ++i) {
-    if (idle != nullptr) idle->idle(handle);
+    if (idle != nullptr && handle != nullptr) idle->idle(handle);
     usleep(kIdlePauseUs);
   }
 }
 
 bool UiHost::ResizeTo(int width, int height) {
   if (resize == nullptr) return false;
-  resize->ui_resize(handle, width, height);
+  const bool took = resize->ui_resize(handle, width, height) == 0;
   Idle();
-  layout.Compute(width, height, scale);
-  return true;
+  if (took) layout.Compute(width, height, scale, keyboard);
+  return took;
 }
 
 void UiHost::ResizeWindow(int width, int height) {
   XResizeWindow(display, widget, static_cast<unsigned>(width), static_cast<unsigned>(height));
   Idle();
-  layout.Compute(width, height, scale);
+  layout.Compute(width, height, scale, keyboard);
 }
 
 void UiHost::MoveTo(double x, double y) {
@@ -238,10 +267,21 @@ void UiHost::Focus() {
   Idle();
 }
 
+void UiHost::Unfocus() {
+  XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+  Idle();
+}
+
 void UiHost::DestroyParent() {
   XDestroyWindow(display, parent);
+  XFlush(display);
   parent = 0;
+  if (idle != nullptr) idle->idle(handle);
   Idle();
+}
+
+int UiHost::ResizeWithInterfaceHandle(int width, int height) {
+  return resize != nullptr ? resize->ui_resize(resize->handle, width, height) : -1;
 }
 
 void UiHost::Size(int& width, int& height) {

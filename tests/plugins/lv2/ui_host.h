@@ -9,16 +9,21 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "window_layout.h"
 
+// A control port's value the window wrote.
 struct PortWrite {
   uint32_t port;
   float value;
 };
+
+// A MIDI message the window wrote to the MIDI input as an atom:eventTransfer.
+using MidiMessage = std::array<uint8_t, 3>;
 
 // What the host offers the window.
 struct UiHostOptions {
@@ -27,6 +32,9 @@ struct UiHostOptions {
   // The rate's atom type: Float, Double, Int or Long, each of its own size; any other type is
   // given with a Float's four bytes.
   const char* rateType = LV2_ATOM__Float;
+  // The parent window's id as given to the window; 0 gives the host's own parent window.
+  unsigned long parentId = 0;
+  bool map = true;  // whether urid:map is offered
 };
 
 class UiHost {
@@ -47,7 +55,7 @@ class UiHost {
   void SetPort(uint32_t port, float value);
   // The window's idle calls until the X server has delivered what was sent to it.
   void Idle();
-  // The host resizes the window through its resize interface.
+  // The host resizes the window through its resize interface; whether the window took the size.
   bool ResizeTo(int width, int height);
   // The host resizes the window itself, as a host's embedding widget does.
   void ResizeWindow(int width, int height);
@@ -59,11 +67,17 @@ class UiHost {
   void Click(double x, double y);
   void HoldKey(unsigned long keysym, bool down);
   void TapKey(unsigned long keysym);
-  // Gives the window the keyboard focus without a click.
+  // Gives the window the keyboard focus without a click; Unfocus gives it to the parent.
   void Focus();
+  void Unfocus();
+  // The window's cleanup, before the host goes: its last writes are kept.
+  void Close();
   // Destroys the parent window, and with it the window inside, before the window's cleanup (as
-  // a host may when its own window closes first).
+  // a host may when its own window closes first), and calls idle at once, before the X server
+  // has said so.
   void DestroyParent();
+  // The window's resize interface called with the handle its own struct holds.
+  int ResizeWithInterfaceHandle(int width, int height);
 
   // The window's pixels in `r` (32-bit pixels, row by row), as the X server holds them.
   std::vector<uint32_t> Pixels(const Rect& r);
@@ -74,12 +88,16 @@ class UiHost {
   void Size(int& width, int& height);
 
   std::vector<PortWrite> writes;
+  std::vector<MidiMessage> midi;
+  // Writes the host could not take: another port, protocol, atom type or size.
+  int strangeWrites = 0;
   std::vector<std::pair<int, int>> sizeRequests;  // the window's calls of the host's ui:resize
   WindowLayout layout;  // where the window's parts are at its size and scale
   Window widget = 0;
 
  private:
   LV2_URID Map(const char* uri);
+  void Take(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
 
   Display* display;
   Window parent = 0;
@@ -95,4 +113,5 @@ class UiHost {
   float scaleValue = 0.0f;
   LV2_Options_Option options[3];
   double scale = 1.0;
+  bool keyboard = true;
 };

@@ -1,23 +1,37 @@
 // Finds the LV2 window inside a host's window on the X display, for the jalv.gtk3 test:
 //   x_window_tool shoot PNG   waits for the window to show and paint, and saves a picture of
 //                             the host's whole window holding it
+//   x_window_tool play NOTE PNG
+//                             holds the key of MIDI note NOTE on the window's keyboard with real
+//                             input for a few seconds, and saves a picture of the host's window
+//                             while it sounds
 //   x_window_tool close       asks the host's window to close, as its title bar's button does
 // Exit 0 on success, 1 with a message otherwise.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <cairo.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "on_screen_keyboard.h"
+#include "window_layout.h"
 
 namespace {
 
 constexpr const char* kUiClass = "kx-vornelle-ui";  // the window's WM_CLASS name
 constexpr int kWaitSteps = 300;                     // 100 ms each: thirty seconds
 constexpr useconds_t kStepUs = 100 * 1000;
+// A played key is held this long, the picture taken this far into it: the host's meter and MIDI
+// light show the note by then, and a listener has heard it.
+constexpr int kHoldSteps = 40;
+constexpr int kPictureStep = 15;
+constexpr double kStrikeDepth = 0.9;  // near the key's front edge: a strong note
 
 bool IsUi(Display* d, Window w) {
   XClassHint hint{};
@@ -105,6 +119,32 @@ Window WaitForUi(Display* d) {
   return 0;
 }
 
+// The key of `note` pressed, held and released through XTEST, at its place in the window's
+// layout at the window's size (the scale read back from it), with a picture in the middle.
+bool Play(Display* d, Window ui, int note, const char* png) {
+  XWindowAttributes a;
+  XGetWindowAttributes(d, ui, &a);
+  WindowLayout layout;
+  layout.Compute(a.width, a.height, static_cast<double>(a.width) / kDefaultWidth);
+  const Rect key = KeyRect(layout.keyboard, note);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(d, ui, DefaultRootWindow(d), static_cast<int>(key.x + key.w / 2),
+                        static_cast<int>(key.y + key.h * kStrikeDepth), &x, &y, &child);
+  XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+  XTestFakeButtonEvent(d, Button1, True, CurrentTime);
+  XSync(d, False);
+  bool saved = true;
+  for (int i = 0; i < kHoldSteps; ++i) {
+    usleep(kStepUs);
+    if (i == kPictureStep) saved = SavePng(d, TopLevel(d, ui), png);
+  }
+  XTestFakeButtonEvent(d, Button1, False, CurrentTime);
+  XSync(d, False);
+  if (!saved) std::printf("FAIL: cannot write %s\n", png);
+  return saved;
+}
+
 // What a window manager sends when the title bar's close button is pressed.
 void AskToClose(Display* d, Window top) {
   XEvent e{};
@@ -122,8 +162,9 @@ void AskToClose(Display* d, Window top) {
 
 int main(int argc, char** argv) {
   const std::string command = argc >= 2 ? argv[1] : "";
-  if (!((command == "shoot" && argc == 3) || (command == "close" && argc == 2))) {
-    std::fprintf(stderr, "usage: %s shoot PNG | close\n", argv[0]);
+  if (!((command == "shoot" && argc == 3) || (command == "play" && argc == 4) ||
+        (command == "close" && argc == 2))) {
+    std::fprintf(stderr, "usage: %s shoot PNG | play NOTE PNG | close\n", argv[0]);
     return 2;
   }
   Display* d = XOpenDisplay(nullptr);
@@ -143,6 +184,8 @@ int main(int argc, char** argv) {
       std::printf("FAIL: cannot write %s\n", argv[2]);
       status = 1;
     }
+  } else if (command == "play") {
+    status = Play(d, ui, std::atoi(argv[2]), argv[3]) ? 0 : 1;
   } else {
     AskToClose(d, TopLevel(d, ui));
   }
