@@ -1,6 +1,7 @@
 // A sound as a file and as a link: the page's preset file (JSON: a name and the six values),
 // the fragment of a shared link, and an LV2 preset bundle for the plug-in. Each reader refuses
 // what is not a sound in plain words (a SoundError) and changes nothing.
+import { paramOptionName } from './offline.js';
 import { tarFile } from './tar.js';
 
 export const kPresetFormat = 'kx-vornelle preset';
@@ -17,7 +18,9 @@ export class SoundError extends Error {
   }
 }
 
-const keyOf = (param) => param.name.toLowerCase();
+// A value's key in a file and a link: the parameter's option name, as songs and the LV2 ports
+// spell it (waveform, strength, ...).
+const keyOf = paramOptionName;
 
 // A name as a user typed it: trimmed, one line, not too long; '' when nothing is left.
 export function cleanName(name) {
@@ -103,8 +106,8 @@ const kPrefixes =
   '@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n';
 
 // An LV2 preset bundle of one preset as a tar file: "tar -xf FILE -C ~/.lv2" unpacks
-// kx-vornelle-SLUG.lv2 with its manifest and the preset, port symbols the parameter names in
-// lower case, as the plug-in's own presets are written. Returns { fileName, bytes }.
+// kx-vornelle-SLUG.lv2 with its manifest and the preset, port symbols the parameters' symbols,
+// as the plug-in's own presets are written. Returns { fileName, bytes }.
 export function lv2PresetBundle(name, params, values) {
   const label = cleanName(name) || 'preset';
   const slug = slugOf(label);

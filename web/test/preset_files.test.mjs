@@ -126,7 +126,7 @@ test('the LV2 bundle unpacks with tar into a manifest and the preset, as the plu
   const preset = readFileSync(path.join(bundle, 'night-drive.ttl'), 'utf8');
   assert.match(preset, /rdfs:label "Night \\"Drive\\"" ;/);
   const ports = [...preset.matchAll(/lv2:symbol "(\w+)" ;\n\t\tpset:value (\d+)\.0/g)].map((m) => [m[1], Number(m[2])]);
-  assert.deepEqual(ports, params.map((p, i) => [p.name.toLowerCase(), values[i]]));
+  assert.deepEqual(ports, params.map((p, i) => [p.symbol, values[i]]));
   const listed = execFileSync('tar', ['-tvf', file], { encoding: 'utf8' });
   assert.match(listed, /^drwxr-xr-x root\/root .* kx-vornelle-night-drive\.lv2\/$/m, 'its folder first');
   // Beside the plug-in's bundle, LV2's own library lists it among the plug-in's presets.
