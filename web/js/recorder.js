@@ -132,11 +132,14 @@ export function setUpRecorder(container, live) {
   let latest = null;
   let finished = null; // resolves stop()'s promise
 
+  const waiting = 'Recording starts once the sound runs.';
   const show = () => {
     button.textContent = current ? 'Stop' : 'Record';
     button.setAttribute('aria-pressed', String(current !== null));
     button.disabled = !live.running;
-    if (!live.running) status.textContent = 'Recording starts once the sound runs.';
+    // The waiting line goes once the sound runs; a finished recording's line stays.
+    if (!live.running) status.textContent = waiting;
+    else if (status.textContent === waiting) status.textContent = '';
   };
 
   const offer = (recording) => {

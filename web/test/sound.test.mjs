@@ -53,6 +53,9 @@ test('Record, then Stop: two files, and the machine\'s samples are its event lis
   const { page, problems } = session;
   const button = page.locator('#test-recorder button');
   await page.waitForFunction(() => !document.querySelector('#test-recorder button').disabled);
+  // Once the sound runs, the line that says a recording waits for it is gone.
+  const waitingLine = await page.locator('#test-recorder [role=status]').textContent();
+  assert.doesNotMatch(waitingLine, /starts once the sound runs/);
   const box = await button.boundingBox();
   assert.ok(box.width >= 44 && box.height >= 44, `the button is a 44 x 44 px target: ${box.width} x ${box.height}`);
   await page.evaluate(() => {
