@@ -137,9 +137,10 @@ export function setUpRecorder(container, live) {
     button.textContent = current ? 'Stop' : 'Record';
     button.setAttribute('aria-pressed', String(current !== null));
     button.disabled = !live.running;
-    // The waiting line goes once the sound runs; a finished recording's line stays.
+    // The waiting line gives way once the sound runs (to a line of its own, so that nothing
+    // below moves); a finished recording's line stays.
     if (!live.running) status.textContent = waiting;
-    else if (status.textContent === waiting) status.textContent = '';
+    else if (status.textContent === waiting) status.textContent = 'Ready to record.';
   };
 
   const offer = (recording) => {
