@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -15,6 +14,7 @@
 #include "batch.h"
 #include "machine/param_table.h"
 #include "machine_library.h"
+#include "number_text.h"
 #include "output_check.h"
 #include "output_file.h"
 #include "progress.h"
@@ -44,13 +44,7 @@ int Fail(const std::string& message, int status = kExitProblem) {
   return status;
 }
 
-// The shortest text that reads back as `v`, so that a value one step past a range's end is not
-// shown as the end itself.
-std::string Number(double v) {
-  char s[32];
-  const std::to_chars_result r = std::to_chars(s, s + sizeof s, v);
-  return std::string(s, r.ptr);
-}
+std::string Number(double v) { return ExactNumber(v); }
 std::string Number(int64_t v) { return std::to_string(v); }
 std::string Number(int32_t v) { return std::to_string(v); }
 

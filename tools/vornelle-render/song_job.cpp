@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "levels.h"
+#include "number_text.h"
 #include "player/note_player.h"
 #include "sample_store.h"
 #include "song/song.h"
@@ -13,12 +14,6 @@
 #include "summary_text.h"
 
 namespace {
-
-std::string Number(double v) {
-  char s[32];
-  std::snprintf(s, sizeof(s), "%g", v);
-  return s;
-}
 
 // What the song held that the machine did not play, from the song and the player.
 LeftOut WhatWasLeftOut(const Song& song, const PlayerStats& stats, uint16_t channels) {
@@ -47,7 +42,7 @@ std::string SummaryLine(const std::string& output, const JobSettings& settings,
     }
   } else if (writer.clipped > 0) {
     level += ", " + Counted(writer.clipped, "sample", "samples") + " clipped; --gain " +
-             Number(GainAvoidingClipDb(gainDb, writer.peak, LargestSample(settings.format))) +
+             ExactNumber(GainAvoidingClipDb(gainDb, writer.peak, LargestSample(settings.format))) +
              " avoids it";
   } else {
     level += ", 0 clipped";
@@ -115,7 +110,7 @@ struct Job {
     const double most = settings.maxLengthSeconds;
     if (load.song.lengthSeconds > most) {
       return Fail(input + ": the song lasts " + LengthAbove(load.song.lengthSeconds, most) +
-                  ", longer than --max-length " + Number(most) + " s" +
+                  ", longer than --max-length " + ExactNumber(most) + " s" +
                   (most < 60.0 ? "" : " (" + DurationText(most) + ")"));
     }
     return true;
