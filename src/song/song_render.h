@@ -68,7 +68,7 @@ struct RenderOutcome {
 // Receives host-unit samples; returns "" or a problem that stops the render.
 using FrameSink = std::function<std::string(const float* samples, int32_t count)>;
 
-// The song's events placed on output frames, and the frame where the song ends.
+// A song event placed on the output frame where it plays.
 struct SongTimedEvent {
   int64_t frame;
   uint8_t status;

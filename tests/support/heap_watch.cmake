@@ -8,8 +8,8 @@ foreach(symbol malloc calloc realloc memalign aligned_alloc posix_memalign free)
   target_link_options(vornelle_heap_watch INTERFACE LINKER:--export-dynamic-symbol=${symbol})
 endforeach()
 
-# The lock watch (lock_watch.h), beside it: its own library, as a program that counts locks
-# otherwise (the LV2 plug-in's tests) has its own pthread_mutex_lock.
+# The lock watch (lock_watch.h), beside it: its own library, so that a program counts locks only
+# where it links it.
 add_library(vornelle_lock_watch STATIC EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/lock_watch.cpp)
 target_include_directories(vornelle_lock_watch PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_options(vornelle_lock_watch INTERFACE LINKER:--export-dynamic-symbol=pthread_mutex_lock)
